@@ -1,0 +1,213 @@
+#include "settingsmanager.h"
+
+#include "appinfo.h"
+#include "regxexception.h"
+#include "updates.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace settings {
+
+const QColor default_chartcolor(QStringLiteral("#075EF7"));
+const QColor default_insuffcolor(QStringLiteral("#FF0000"));
+const QColor default_suffcolor(QStringLiteral("#00AA00"));
+
+namespace {
+const int default_toolbar = 3;
+const double default_twoplus = 0.5;
+const double default_oneplus = 0.25;
+const double default_oneminus = -0.25;
+const double default_twominus = -0.5;
+const double default_slash = 0.6;
+} // namespace
+
+int toolbar = default_toolbar;
+QString startfile;
+bool checkupdates = true;
+QColor chartcolor = default_chartcolor;
+QColor insuffcolor = default_insuffcolor;
+QColor suffcolor = default_suffcolor;
+bool showarea = true;
+double twoplus = default_twoplus;
+double oneplus = default_oneplus;
+double oneminus = default_oneminus;
+double twominus = default_twominus;
+double slash = default_slash;
+QString updateserver = updates::defaultServer;
+
+} // namespace settings
+
+namespace {
+
+// Qt::ToolButtonStyle runs from IconOnly (0) to FollowStyle (4).
+const int max_toolbar_style = 4;
+
+QSettings open_store()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, appinfo::organizationName, appinfo::applicationName);
+}
+
+int read_toolbar(const QSettings& store, int fallback)
+{
+    bool ok = false;
+    const int value = store.value(QStringLiteral("toolbar")).toInt(&ok);
+    return ok && value >= 0 && value <= max_toolbar_style ? value : fallback;
+}
+
+bool read_bool(const QSettings& store, const QString& key, bool fallback)
+{
+    const QVariant value = store.value(key);
+    if (!value.isValid())
+        return fallback;
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0"))
+        return false;
+    return fallback;
+}
+
+double read_double(const QSettings& store, const QString& key, double fallback)
+{
+    bool ok = false;
+    const double value = store.value(key).toString().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : fallback;
+}
+
+QColor read_color(const QSettings& store, const QString& key, const QColor& fallback)
+{
+    const QColor value(store.value(key).toString());
+    return value.isValid() ? value : fallback;
+}
+
+QString read_string(const QSettings& store, const QString& key, const QString& fallback)
+{
+    const QVariant value = store.value(key);
+    return value.isValid() ? value.toString() : fallback;
+}
+
+// A directory is private when it is a real directory (not a link), ours, and closed to
+// group and others. An own directory with looser bits is tightened.
+bool make_private_dir(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+        return false;
+    if ((status.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+
+QString with_separator(const QString& path)
+{
+    return QDir::toNativeSeparators(path + QLatin1Char('/'));
+}
+
+QString shared_temp_dir()
+{
+    return QDir::tempPath() + QStringLiteral("/VXTemp");
+}
+
+QString per_user_temp_dir()
+{
+    return shared_temp_dir() + QLatin1Char('-') + QString::number(::geteuid());
+}
+
+} // namespace
+
+QString SettingsManager::tempDir()
+{
+    if (make_private_dir(shared_temp_dir()))
+        return with_separator(shared_temp_dir());
+    make_private_dir(per_user_temp_dir());
+    return with_separator(per_user_temp_dir());
+}
+
+QString SettingsManager::tempFileName()
+{
+    return tempDir() + QStringLiteral("temp.xml");
+}
+
+QString SettingsManager::privateTempDir()
+{
+    const QString dir = tempDir();
+    if (!make_private_dir(QDir::cleanPath(QDir::fromNativeSeparators(dir))))
+        throw RegxException(QStringLiteral("Impossibile usare la cartella di lavoro %1!").arg(dir));
+    return dir;
+}
+
+QString SettingsManager::templateDir()
+{
+    return with_separator(QCoreApplication::applicationDirPath() + QStringLiteral("/modelli"));
+}
+
+QString SettingsManager::localTemplateDir()
+{
+    return with_separator(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/modelli"));
+}
+
+void SettingsManager::loadSettings()
+{
+    const QSettings store = open_store();
+    settings::toolbar = read_toolbar(store, settings::default_toolbar);
+    settings::startfile = read_string(store, QStringLiteral("startfile"), QString());
+    settings::checkupdates = read_bool(store, QStringLiteral("checkupdates"), true);
+    settings::chartcolor = read_color(store, QStringLiteral("chartcolor"), settings::default_chartcolor);
+    settings::insuffcolor = read_color(store, QStringLiteral("insuffcolor"), settings::default_insuffcolor);
+    settings::suffcolor = read_color(store, QStringLiteral("suffcolor"), settings::default_suffcolor);
+    settings::showarea = read_bool(store, QStringLiteral("showarea"), true);
+    settings::twoplus = read_double(store, QStringLiteral("plusplus"), settings::default_twoplus);
+    settings::oneplus = read_double(store, QStringLiteral("plus"), settings::default_oneplus);
+    settings::oneminus = read_double(store, QStringLiteral("minus"), settings::default_oneminus);
+    settings::twominus = read_double(store, QStringLiteral("minusminus"), settings::default_twominus);
+    settings::slash = read_double(store, QStringLiteral("slash"), settings::default_slash);
+    settings::updateserver = read_string(store, QStringLiteral("updateserver"), updates::defaultServer);
+}
+
+void SettingsManager::saveSettings()
+{
+    QSettings store = open_store();
+    store.setValue(QStringLiteral("toolbar"), settings::toolbar);
+    store.setValue(QStringLiteral("startfile"), settings::startfile);
+    store.setValue(QStringLiteral("checkupdates"), settings::checkupdates);
+    store.setValue(QStringLiteral("chartcolor"), settings::chartcolor.name());
+    store.setValue(QStringLiteral("insuffcolor"), settings::insuffcolor.name());
+    store.setValue(QStringLiteral("suffcolor"), settings::suffcolor.name());
+    store.setValue(QStringLiteral("showarea"), settings::showarea);
+    store.setValue(QStringLiteral("plusplus"), settings::twoplus);
+    store.setValue(QStringLiteral("plus"), settings::oneplus);
+    store.setValue(QStringLiteral("minus"), settings::oneminus);
+    store.setValue(QStringLiteral("minusminus"), settings::twominus);
+    store.setValue(QStringLiteral("slash"), settings::slash);
+    store.setValue(QStringLiteral("updateserver"), settings::updateserver);
+    store.sync();
+}
+
+void SettingsManager::restoreDefaults()
+{
+    settings::toolbar = settings::default_toolbar;
+    settings::startfile.clear();
+    settings::checkupdates = true;
+    settings::chartcolor = settings::default_chartcolor;
+    settings::insuffcolor = settings::default_insuffcolor;
+    settings::suffcolor = settings::default_suffcolor;
+    settings::showarea = true;
+    settings::twoplus = settings::default_twoplus;
+    settings::oneplus = settings::default_oneplus;
+    settings::oneminus = settings::default_oneminus;
+    settings::twominus = settings::default_twominus;
+    settings::slash = settings::default_slash;
+    settings::updateserver = updates::defaultServer;
+}

@@ -1,0 +1,55 @@
+#ifndef SETTINGSMANAGER_H
+#define SETTINGSMANAGER_H
+
+#include <QColor>
+#include <QString>
+
+// The current option values; SettingsManager loads and saves them.
+namespace settings {
+
+extern const QColor default_chartcolor;
+extern const QColor default_insuffcolor;
+extern const QColor default_suffcolor;
+
+extern int toolbar;            // "toolbar": the main tool bar's Qt::ToolButtonStyle
+extern QString startfile;      // "startfile": opened at start when no file is named
+extern bool checkupdates;      // "checkupdates"
+extern QColor chartcolor;      // "chartcolor"
+extern QColor insuffcolor;     // "insuffcolor": failing averages
+extern QColor suffcolor;       // "suffcolor": passing averages
+extern bool showarea;          // "showarea": fill the area under chart lines
+extern double twoplus;         // "plusplus": added for "++"
+extern double oneplus;         // "plus"
+extern double oneminus;        // "minus": held negative
+extern double twominus;        // "minusminus": held negative
+extern double slash;           // "slash": added to the lower number of "6/7"
+extern QString updateserver;   // "updateserver": base address of the update check
+
+} // namespace settings
+
+// Options store and the application's directories.
+class SettingsManager
+{
+public:
+    SettingsManager() = delete;
+
+    // The working directory (system temporary path + "/VXTemp/"). It is created on demand
+    // with mode 0700; when that name is taken by something that is not our own private
+    // directory, "/VXTemp-<uid>/" is used instead.
+    static QString tempDir();
+    // The XML working copy of the open document.
+    static QString tempFileName();
+    // tempDir() when it is a private directory of ours, else throws RegxException.
+    static QString privateTempDir();
+
+    static QString templateDir();
+    static QString localTemplateDir();
+
+    // Missing or unreadable keys take their defaults.
+    static void loadSettings();
+    static void saveSettings();
+    // Puts every option back to its default (the store is untouched).
+    static void restoreDefaults();
+};
+
+#endif // SETTINGSMANAGER_H

@@ -1,0 +1,139 @@
+#include "templatesmanager.h"
+
+#include "settingsmanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+const QString template_suffix = QStringLiteral(".regm");
+const QString line_start = QStringLiteral("<sub name=\"");
+const QString line_end = QStringLiteral("\"/>");
+
+QString subject_from_line(QString line)
+{
+    line.remove(QLatin1Char('\r'));
+    line.remove(QLatin1Char('\n'));
+    line.remove(line_start);
+    line.remove(line_end);
+    return line;
+}
+
+} // namespace
+
+QMap<QString, bool> TemplatesManager::templateMap;
+bool TemplatesManager::loaded = false;
+
+void TemplatesManager::readDirectory(const QString& directory, bool isDefault)
+{
+    const QFileInfoList files = QDir(directory).entryInfoList(QStringList{ QStringLiteral("*") + template_suffix },
+                                                              QDir::Files | QDir::Readable);
+    for (const QFileInfo& file : files)
+        templateMap.insert(file.completeBaseName(), isDefault);
+}
+
+QStringList TemplatesManager::loadTemplatesList()
+{
+    if (!loaded) {
+        templateMap.clear();
+        readDirectory(SettingsManager::templateDir(), true);
+        readDirectory(SettingsManager::localTemplateDir(), false);
+        loaded = true;
+    }
+    return templateMap.keys();
+}
+
+void TemplatesManager::reset()
+{
+    templateMap.clear();
+    loaded = false;
+}
+
+QString TemplatesManager::templateDir(QString name)
+{
+    return templateMap.value(name, false) ? SettingsManager::templateDir() : SettingsManager::localTemplateDir();
+}
+
+QString TemplatesManager::templateFile(QString name)
+{
+    return templateDir(name) + name + template_suffix;
+}
+
+bool TemplatesManager::checkExists(QString name)
+{
+    for (auto it = templateMap.constBegin(); it != templateMap.constEnd(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void TemplatesManager::addTemplate(QString name, bool isDefault)
+{
+    templateMap.insert(name, isDefault);
+}
+
+bool TemplatesManager::deleteTemplate(QString name)
+{
+    if (!QFile::remove(templateFile(name)))
+        return false;
+    templateMap.remove(name);
+    return true;
+}
+
+bool TemplatesManager::renameTemplate(QString oldName, QString newName)
+{
+    if (!templateMap.contains(oldName) || !isValidName(newName))
+        return false;
+    const bool isDefault = templateMap.value(oldName);
+    const QString oldFile = templateFile(oldName);
+    const QString newFile = QFileInfo(oldFile).absolutePath() + QLatin1Char('/') + newName + template_suffix;
+    if (templateMap.contains(newName) || QFileInfo::exists(newFile) || !QFile::rename(oldFile, newFile))
+        return false;
+    templateMap.remove(oldName);
+    templateMap.insert(newName, isDefault);
+    return true;
+}
+
+bool TemplatesManager::isValidName(const QString& name)
+{
+    return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
+            && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QStringList TemplatesManager::readSubjects(const QString& filePath, bool* ok)
+{
+    QFile file(filePath);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    QStringList subjects;
+    if (!opened)
+        return subjects;
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    QString line;
+    while (stream.readLineInto(&line))
+        subjects.append(subject_from_line(line));
+    return subjects;
+}
+
+QString TemplatesManager::subjectLine(const QString& subject)
+{
+    return line_start + subject + line_end;
+}
+
+bool TemplatesManager::writeSubjects(const QString& filePath, const QStringList& subjects)
+{
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray content;
+    for (const QString& subject : subjects)
+        content += subjectLine(subject).toUtf8() + '\n';
+    return file.write(content) == content.size() && file.commit();
+}

@@ -1,0 +1,110 @@
+#include "updateschecker.h"
+
+#include "appinfo.h"
+#include "settingsmanager.h"
+#include "updates.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QVersionNumber>
+
+namespace {
+
+// A plain dotted version ("2.7.0"); anything else in the reply is not trusted.
+QVersionNumber parse_version(const QJsonDocument& json)
+{
+    if (!json.isObject())
+        return {};
+    const QJsonValue value = json.object().value(QStringLiteral("version"));
+    if (!value.isString())
+        return {};
+    const QString text = value.toString();
+    int suffix = 0;
+    const QVersionNumber version = QVersionNumber::fromString(text, &suffix);
+    return suffix == text.size() ? version : QVersionNumber();
+}
+
+QString newer_version_notice(const QVersionNumber& version)
+{
+    return QStringLiteral("È disponibile la nuova versione <b>%1</b> di Votorix!<br/>"
+                          "Puoi scaricarla da <a href=\"%2\">%2</a>.")
+            .arg(version.toString().toHtmlEscaped(), updates::downloadURL.toHtmlEscaped());
+}
+
+} // namespace
+
+UpdatesChecker::UpdatesChecker(QObject* parent)
+    : QObject(parent), m_network(new QNetworkAccessManager(this))
+{
+}
+
+QUrl UpdatesChecker::versionUrl()
+{
+    QString base = settings::updateserver.trimmed();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QUrl baseUrl(base, QUrl::StrictMode);
+    const QString scheme = baseUrl.scheme().toLower();
+    if (!baseUrl.isValid() || baseUrl.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return baseUrl.resolved(QUrl(updates::versionFile));
+}
+
+void UpdatesChecker::checkForUpdates()
+{
+    if (m_reply)
+        return;
+    const QUrl url = versionUrl();
+    if (!url.isValid()) {
+        answerLater(QStringLiteral("Indirizzo del server degli aggiornamenti non valido!"));
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, appinfo::defaultTitle);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(updates::transferTimeoutMs);
+    m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::finished, this, &UpdatesChecker::replyFinished);
+}
+
+void UpdatesChecker::answerLater(const QString& error)
+{
+    QTimer::singleShot(0, this, [this, error]() { emit errorMsg(error); });
+}
+
+void UpdatesChecker::replyFinished()
+{
+    QNetworkReply* reply = m_reply;
+    m_reply.clear();
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        emit errorMsg(reply->errorString());
+        return;
+    }
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+        emit errorMsg(updates::invalidReplyMessage);
+        return;
+    }
+    answer(reply->read(updates::maxReplySize + 1));
+}
+
+void UpdatesChecker::answer(const QByteArray& body)
+{
+    const QVersionNumber latest = body.size() > updates::maxReplySize ? QVersionNumber()
+                                                                      : parse_version(QJsonDocument::fromJson(body));
+    if (latest.isNull()) {
+        emit errorMsg(updates::invalidReplyMessage);
+        return;
+    }
+    if (latest > QVersionNumber::fromString(appinfo::completeVersion))
+        emit resultMsg(false, newer_version_notice(latest));
+    else
+        emit resultMsg(true, updates::noUpdateMessage);
+}
