@@ -1,2 +1,0 @@
-// Keeps the library target non-empty until its first units land.
-namespace zolta { namespace internal { void placeholder() {} } }

@@ -1,0 +1,129 @@
+#include "stringutil.hpp"
+
+#include <cstdint>
+
+namespace zolta {
+
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+constexpr char32_t kMaxCodePoint = 0x10FFFF;
+
+bool is_surrogate( char32_t codePoint ) noexcept {
+    return codePoint >= 0xD800 && codePoint <= 0xDFFF;
+}
+
+void append_utf8( std::string& result, char32_t codePoint ) {
+    if ( codePoint > kMaxCodePoint || is_surrogate( codePoint ) ) {
+        codePoint = kReplacementCharacter;
+    }
+    if ( codePoint < 0x80 ) {
+        result += static_cast< char >( codePoint );
+    } else if ( codePoint < 0x800 ) {
+        result += static_cast< char >( 0xC0 | ( codePoint >> 6 ) );
+        result += static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
+    } else if ( codePoint < 0x10000 ) {
+        result += static_cast< char >( 0xE0 | ( codePoint >> 12 ) );
+        result += static_cast< char >( 0x80 | ( ( codePoint >> 6 ) & 0x3F ) );
+        result += static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
+    } else {
+        result += static_cast< char >( 0xF0 | ( codePoint >> 18 ) );
+        result += static_cast< char >( 0x80 | ( ( codePoint >> 12 ) & 0x3F ) );
+        result += static_cast< char >( 0x80 | ( ( codePoint >> 6 ) & 0x3F ) );
+        result += static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
+    }
+}
+
+// Length of the sequence a lead byte announces, 0 for a byte that cannot start one.
+std::size_t sequence_length( std::uint8_t lead ) noexcept {
+    if ( lead < 0x80 ) {
+        return 1;
+    }
+    if ( lead >= 0xC2 && lead <= 0xDF ) {
+        return 2;
+    }
+    if ( lead >= 0xE0 && lead <= 0xEF ) {
+        return 3;
+    }
+    if ( lead >= 0xF0 && lead <= 0xF4 ) {
+        return 4;
+    }
+    return 0;
+}
+
+// The allowed range of the second byte, which excludes overlong forms, surrogates and values
+// above U+10FFFF; later continuation bytes are always 0x80-0xBF.
+bool is_valid_second_byte( std::uint8_t lead, std::uint8_t byte ) noexcept {
+    switch ( lead ) {
+        case 0xE0:
+            return byte >= 0xA0 && byte <= 0xBF;
+        case 0xED:
+            return byte >= 0x80 && byte <= 0x9F;
+        case 0xF0:
+            return byte >= 0x90 && byte <= 0xBF;
+        case 0xF4:
+            return byte >= 0x80 && byte <= 0x8F;
+        default:
+            return byte >= 0x80 && byte <= 0xBF;
+    }
+}
+
+bool is_continuation( std::uint8_t byte ) noexcept {
+    return ( byte & 0xC0 ) == 0x80;
+}
+
+} // namespace
+
+std::string narrow( const wchar_t* wideString, std::size_t size ) {
+    std::string result;
+    if ( wideString == nullptr ) {
+        return result;
+    }
+    for ( std::size_t index = 0; index < size && wideString[ index ] != L'\0'; ++index ) {
+        append_utf8( result, static_cast< char32_t >( wideString[ index ] ) );
+    }
+    return result;
+}
+
+std::wstring widen( const std::string& narrowString ) {
+    std::wstring result;
+    result.reserve( narrowString.size() );
+    const std::size_t size = narrowString.size();
+    std::size_t index = 0;
+    while ( index < size ) {
+        const auto lead = static_cast< std::uint8_t >( narrowString[ index ] );
+        const std::size_t length = sequence_length( lead );
+        if ( length == 0 ) {
+            result += static_cast< wchar_t >( kReplacementCharacter );
+            ++index;
+            continue;
+        }
+        if ( length == 1 ) {
+            result += static_cast< wchar_t >( lead );
+            ++index;
+            continue;
+        }
+        char32_t codePoint = lead & ( 0xFFu >> ( length + 1 ) );
+        std::size_t consumed = 1;
+        bool valid = true;
+        for ( ; consumed < length; ++consumed ) {
+            if ( index + consumed >= size ) {
+                valid = false;
+                break;
+            }
+            const auto byte = static_cast< std::uint8_t >( narrowString[ index + consumed ] );
+            const bool acceptable = consumed == 1 ? is_valid_second_byte( lead, byte ) : is_continuation( byte );
+            if ( !acceptable ) {
+                valid = false;
+                break;
+            }
+            codePoint = ( codePoint << 6 ) | ( byte & 0x3Fu );
+        }
+        // A malformed sequence ends before the byte that shows the fault; decoding resumes there.
+        result += static_cast< wchar_t >( valid ? codePoint : kReplacementCharacter );
+        index += consumed;
+    }
+    return result;
+}
+
+} // namespace zolta

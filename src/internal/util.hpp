@@ -1,0 +1,47 @@
+#ifndef ZOLTA_INTERNAL_UTIL_HPP
+#define ZOLTA_INTERNAL_UTIL_HPP
+
+#include "zolta/windows.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace zolta {
+
+// The value itself when To can hold it, else To's nearest bound; compares values, not bits.
+template< typename To, typename From >
+constexpr To clamp_cast( From value ) noexcept {
+    static_assert( std::is_integral< To >::value && std::is_integral< From >::value, "integers only" );
+    using ToLimits = std::numeric_limits< To >;
+    if constexpr ( std::is_signed< From >::value ) {
+        if constexpr ( std::is_unsigned< To >::value ) {
+            if ( value < 0 ) {
+                return 0;
+            }
+            return static_cast< std::make_unsigned_t< From > >( value ) > ToLimits::max()
+                   ? ToLimits::max() : static_cast< To >( value );
+        } else {
+            if ( value < ToLimits::min() ) {
+                return ToLimits::min();
+            }
+            return value > ToLimits::max() ? ToLimits::max() : static_cast< To >( value );
+        }
+    } else {
+        using UnsignedTo = std::make_unsigned_t< To >;
+        return value > static_cast< UnsignedTo >( ToLimits::max() ) ? ToLimits::max() : static_cast< To >( value );
+    }
+}
+
+// True when position + offset lies outside the int64_t range (reaching a bound is fine).
+inline bool check_overflow( std::int64_t position, std::int64_t offset ) noexcept {
+    return ( offset > 0 && position > std::numeric_limits< std::int64_t >::max() - offset ) ||
+           ( offset < 0 && position < std::numeric_limits< std::int64_t >::min() - offset );
+}
+
+// Moves position by offset; on failure the position is unchanged and the result says why.
+HRESULT seek_to_offset( std::uint64_t& position, std::int64_t offset ) noexcept;
+
+} // namespace zolta
+
+#endif // ZOLTA_INTERNAL_UTIL_HPP

@@ -1,0 +1,107 @@
+#include "test_fixtures.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+namespace zolta {
+namespace test {
+
+namespace {
+
+fs::path system_temp_directory() {
+    for ( const char* variable : { "TMPDIR", "TMP", "TEMP", "TEMPDIR" } ) {
+        if ( const char* value = std::getenv( variable ) ) {
+            return value;
+        }
+    }
+    return "/tmp";
+}
+
+std::string random_hex_suffix() {
+    static std::mt19937 generator{ std::random_device{}() };
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::uniform_int_distribution< int > digit{ 0, 15 };
+    std::string suffix( 8, '0' );
+    for ( char& character : suffix ) {
+        character = kDigits[ digit( generator ) ];
+    }
+    return suffix;
+}
+
+} // namespace
+
+WorkingDirectoryGuard::WorkingDirectoryGuard( const fs::path& targetDirectory ) {
+    std::error_code error;
+    mPreviousDirectory = fs::current_path( error );
+    fs::current_path( targetDirectory, error );
+}
+
+WorkingDirectoryGuard::~WorkingDirectoryGuard() {
+    std::error_code error;
+    fs::current_path( mPreviousDirectory, error );
+}
+
+TempTestDirectory::TempTestDirectory( std::string prefix ) {
+    const fs::path parent = system_temp_directory();
+    // mkdir fails on any existing entry (symbolic links included), so the directory is ours alone.
+    constexpr int kMaxAttempts = 100;
+    for ( int attempt = 0; attempt < kMaxAttempts; ++attempt ) {
+        fs::path candidate = parent / ( prefix + "_" + random_hex_suffix() );
+        if ( ::mkdir( candidate.c_str(), 0777 ) == 0 ) {
+            mPath = std::move( candidate );
+            return;
+        }
+        if ( errno != EEXIST ) {
+            throw fs::filesystem_error( "Cannot create the temporary test directory", candidate,
+                                        std::error_code{ errno, std::system_category() } );
+        }
+    }
+    throw fs::filesystem_error( "Cannot create the temporary test directory", parent,
+                                std::make_error_code( std::errc::file_exists ) );
+}
+
+TempTestDirectory::~TempTestDirectory() noexcept {
+    std::error_code error;
+    if ( !fs::is_empty( mPath, error ) ) {
+        return;  // also when it has gone already
+    }
+    fs::remove( mPath, error );
+    if ( error && error != std::errc::no_such_file_or_directory ) {
+        std::terminate();
+    }
+}
+
+const fs::path& TempTestDirectory::path() const noexcept {
+    return mPath;
+}
+
+tstring TempTestDirectory::pathString() const {
+    return to_tstring( mPath );
+}
+
+tstring sevenzip_lib_path() {
+    static const tstring libraryPath{ ZOLTA_TEST_ENGINE_PATH };
+    return libraryPath;
+}
+
+std::vector< byte_t > read_file_bytes( const fs::path& filePath ) {
+    std::ifstream input{ filePath, std::ios::binary };
+    if ( !input.is_open() ) {
+        return {};
+    }
+    input.unsetf( std::ios::skipws );
+    std::vector< byte_t > content( static_cast< std::size_t >( fs::file_size( filePath ) ) );
+    input.read( reinterpret_cast< char* >( content.data() ), static_cast< std::streamsize >( content.size() ) );
+    // A file that shrank meanwhile yields what was there, not zero padding.
+    content.resize( static_cast< std::size_t >( input.gcount() ) );
+    return content;
+}
+
+} // namespace test
+} // namespace zolta
