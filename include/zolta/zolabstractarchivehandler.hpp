@@ -1,0 +1,92 @@
+#ifndef ZOLTA_ZOLABSTRACTARCHIVEHANDLER_HPP
+#define ZOLTA_ZOLABSTRACTARCHIVEHANDLER_HPP
+
+#include "zolta/zolformat.hpp"
+#include "zolta/zoltatypes.hpp"
+
+#include <cstdint>
+#include <functional>
+
+namespace zolta {
+
+class ZoltaLibrary;
+
+// What extraction does with a file that already exists at an item's output path.
+enum struct OverwriteMode {
+    None, // replace it
+    Skip  // keep it and leave the item out
+};
+
+// Progress reports; the engine may call them from its worker threads.
+using TotalCallback = std::function< void( std::uint64_t totalSize ) >;
+// Returns false to stop the operation.
+using ProgressCallback = std::function< bool( std::uint64_t processedSize ) >;
+// The in-archive path of the item about to be processed.
+using FileCallback = std::function< void( const tstring& itemPath ) >;
+// Asked when the engine wants a password and none is set.
+using PasswordCallback = std::function< tstring() >;
+
+// What every reader, extractor and creator holds: the engine, the password, the options and
+// the caller's callbacks.
+class ZolAbstractArchiveHandler {
+  public:
+    ZolAbstractArchiveHandler( const ZolAbstractArchiveHandler& ) = delete;
+    ZolAbstractArchiveHandler( ZolAbstractArchiveHandler&& ) = delete;
+    ZolAbstractArchiveHandler& operator=( const ZolAbstractArchiveHandler& ) = delete;
+    ZolAbstractArchiveHandler& operator=( ZolAbstractArchiveHandler&& ) = delete;
+    virtual ~ZolAbstractArchiveHandler() = default;
+
+    const ZoltaLibrary& library() const noexcept;
+
+    virtual const ZolInFormat& format() const = 0;
+
+    tstring password() const;
+
+    bool isPasswordDefined() const noexcept;
+
+    // Replaces the password; checks nothing.
+    virtual void setPassword( const tstring& password );
+
+    void clearPassword() noexcept;
+
+    // Extraction to files: true keeps the items' folders, false puts every file directly into
+    // the output directory.
+    bool retainFolderStructure() const noexcept;
+
+    void setRetainFolderStructure( bool retain ) noexcept;
+
+    OverwriteMode overwriteMode() const noexcept;
+
+    void setOverwriteMode( OverwriteMode mode ) noexcept;
+
+    const TotalCallback& totalCallback() const noexcept;
+    void setTotalCallback( const TotalCallback& callback );
+
+    const ProgressCallback& progressCallback() const noexcept;
+    void setProgressCallback( const ProgressCallback& callback );
+
+    const FileCallback& fileCallback() const noexcept;
+    void setFileCallback( const FileCallback& callback );
+
+    const PasswordCallback& passwordCallback() const noexcept;
+    void setPasswordCallback( const PasswordCallback& callback );
+
+  protected:
+    explicit ZolAbstractArchiveHandler( const ZoltaLibrary& library,
+                                        tstring password = {},
+                                        OverwriteMode overwriteMode = OverwriteMode::None );
+
+  private:
+    const ZoltaLibrary& mLibrary;
+    tstring mPassword;
+    OverwriteMode mOverwriteMode;
+    bool mRetainFolderStructure;
+    TotalCallback mTotalCallback;
+    ProgressCallback mProgressCallback;
+    FileCallback mFileCallback;
+    PasswordCallback mPasswordCallback;
+};
+
+} // namespace zolta
+
+#endif // ZOLTA_ZOLABSTRACTARCHIVEHANDLER_HPP
