@@ -1,6 +1,7 @@
 #ifndef ZOLTA_TESTS_TEST_FIXTURES_HPP
 #define ZOLTA_TESTS_TEST_FIXTURES_HPP
 
+#include <zolta/zolformat.hpp>
 #include <zolta/zoltatypes.hpp>
 
 #include <cstdint>
@@ -72,6 +73,73 @@ inline constexpr TestFileInfo subfolder2{ "subfolder2", "", true, 0, 0 };
 inline constexpr TestFileInfo frequency{ "frequency.xlsx", "xlsx", false, 20803, 0xa140e471 };
 inline constexpr TestFileInfo homework{ "homework.doc", "doc", false, 31232, 0x1734526a };
 inline constexpr TestFileInfo quickBrownFox{ "The quick brown fox.pdf", "pdf", false, 45933, 0x3a4dce2a };
+
+// An item that a test archive must hold.
+struct ExpectedItem {
+    const TestFileInfo& fileInfo;
+    fs::path inArchivePath;
+    bool isEncrypted;
+};
+
+// Everything a test archive must hold, items in archive order.
+struct ArchiveContent {
+    std::uint64_t fileCount;
+    std::uint64_t size;  // of the file items, unpacked
+    std::vector< ExpectedItem > items;
+};
+
+const ArchiveContent& single_file_content();
+const ArchiveContent& multiple_files_content();
+const ArchiveContent& multiple_items_content();
+const ArchiveContent& encrypted_content();
+const ArchiveContent& empty_content();
+
+// A test archive: the extension of its file name (without the leading dot, e.g. "rar4.rar"),
+// the format to read it with, its expected packed size and what it must hold.
+class TestArchive {
+  public:
+    TestArchive( std::string extension,
+                 const ZolInFormat& format,
+                 std::uint64_t packedSize,
+                 const ArchiveContent& content );
+
+    const std::string& extension() const noexcept;
+    const ZolInFormat& format() const noexcept;
+    std::uint64_t packedSize() const noexcept;
+    const ArchiveContent& content() const noexcept;
+
+  private:
+    std::string mExtension;
+    const ZolInFormat& mFormat;
+    std::uint64_t mPackedSize;
+    const ArchiveContent& mContent;
+};
+
+struct SingleFileArchive : TestArchive {
+    SingleFileArchive( std::string extension, const ZolInFormat& format, std::uint64_t packedSize );
+};
+
+struct MultipleFilesArchive : TestArchive {
+    MultipleFilesArchive( std::string extension, const ZolInFormat& format, std::uint64_t packedSize );
+};
+
+struct MultipleItemsArchive : TestArchive {
+    MultipleItemsArchive( std::string extension, const ZolInFormat& format, std::uint64_t packedSize );
+};
+
+struct EncryptedArchive : TestArchive {
+    EncryptedArchive( std::string extension, const ZolInFormat& format, std::uint64_t packedSize );
+};
+
+struct EmptyArchive : TestArchive {
+    EmptyArchive( std::string extension, const ZolInFormat& format, std::uint64_t packedSize );
+};
+
+// What the engine keeps of an item in archives of a format: single-stream formats keep no name,
+// some no size, several no CRC.
+bool format_keeps_item_names( const ZolInFormat& format );
+bool format_keeps_item_sizes( const ZolInFormat& format );
+bool format_keeps_item_crcs( const ZolInFormat& format );
 
 } // namespace test
 } // namespace zolta
