@@ -741,6 +741,26 @@ def check_nested(root):
         raise GenerationError("nested_zip.zip does not hold italy.svg")
 
 
+SINGLE_FILE_TYPES = {"7z": "7z", "bz2": "bzip2", "gz": "gzip", "iso": "iso", "lzh": "lzh",
+                     "lzma": "lzma", "rar4.rar": "rar", "rar5.rar": "rar5", "tar": "tar",
+                     "wim": "wim", "xz": "xz", "zip": "zip"}
+SCANNING_TYPES = ("7z", "zip", "rar", "rar5")
+
+
+def check_wrong_formats(root, ext):
+    """A single-file archive opens with its own format only. The scanning handlers are asked to
+    scan; the others look at the file start only, which the tool's ":s0" limit gives them."""
+    path = os.path.join(root, "test_archives", D_SINGLE, "clouds.jpg." + ext)
+    opened = []
+    for archive_type in SINGLE_FILE_TYPES.values():
+        limit = "" if archive_type in SCANNING_TYPES else ":s0"
+        if (list_archive(path, archive_type=archive_type + limit) is not None) \
+                != (archive_type == SINGLE_FILE_TYPES[ext]):
+            opened.append(archive_type)
+    if opened:
+        raise GenerationError("clouds.jpg.%s: wrong outcome as %s" % (ext, ", ".join(opened)))
+
+
 SCANNING_SIGNATURES = {"zip": (b"PK\x03\x04", b"PK\x05\x06", b"PK\x06\x06", b"PK\x07\x08"),
                        "7z": (b"7z\xbc\xaf\x27\x1c",), "rar": (b"Rar!\x1a\x07\x00",),
                        "rar5": (b"Rar!\x1a\x07\x01\x00",)}
@@ -844,20 +864,22 @@ def generate(data_dir, jobs):
         check_signatures(tmp)
         expected = expectations()
         results = [pool.submit(check_archive, tmp, exp) for exp in expected]
-        nested = pool.submit(check_nested, tmp)
+        checks = [pool.submit(check_nested, tmp)]
+        checks += [pool.submit(check_wrong_formats, tmp, ext) for ext in SINGLE_FILE_TYPES]
         measured = {}
         errors = []
-        for exp, future in zip(expected, results + [nested]):
+        for exp, future in zip(expected, results):
             try:
                 packed = future.result()
                 if exp.measured:
                     measured[exp.measured] = packed
             except GenerationError as error:
                 errors.append(str(error))
-        try:
-            nested.result()
-        except GenerationError as error:
-            errors.append(str(error))
+        for future in checks:
+            try:
+                future.result()
+            except GenerationError as error:
+                errors.append(str(error))
         if errors:
             raise GenerationError("the engine disagrees with %d archives:\n  %s"
                                   % (len(errors), "\n  ".join(errors)))
