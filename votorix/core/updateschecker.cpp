@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVersionNumber>
 
@@ -22,10 +23,9 @@ QVersionNumber parse_version(const QJsonDocument& json)
     const QJsonValue value = json.object().value(QStringLiteral("version"));
     if (!value.isString())
         return {};
+    static const QRegularExpression dotted(QStringLiteral("\\A[0-9]{1,9}(\\.[0-9]{1,9}){0,3}\\z"));
     const QString text = value.toString();
-    int suffix = 0;
-    const QVersionNumber version = QVersionNumber::fromString(text, &suffix);
-    return suffix == text.size() ? version : QVersionNumber();
+    return dotted.match(text).hasMatch() ? QVersionNumber::fromString(text) : QVersionNumber();
 }
 
 QString newer_version_notice(const QVersionNumber& version)
