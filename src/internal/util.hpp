@@ -14,23 +14,23 @@ template< typename To, typename From >
 constexpr To clamp_cast( From value ) noexcept {
     static_assert( std::is_integral< To >::value && std::is_integral< From >::value, "integers only" );
     using ToLimits = std::numeric_limits< To >;
-    if constexpr ( std::is_signed< From >::value ) {
-        if constexpr ( std::is_unsigned< To >::value ) {
-            if ( value < 0 ) {
-                return 0;
-            }
-            return static_cast< std::make_unsigned_t< From > >( value ) > ToLimits::max()
-                   ? ToLimits::max() : static_cast< To >( value );
-        } else {
-            if ( value < ToLimits::min() ) {
-                return ToLimits::min();
-            }
-            return value > ToLimits::max() ? ToLimits::max() : static_cast< To >( value );
+    using FromLimits = std::numeric_limits< From >;
+    // Both maxima are non-negative and both minima fit intmax_t, so these casts keep the values.
+    constexpr bool fromMaxAboveTo =
+        static_cast< std::uintmax_t >( FromLimits::max() ) > static_cast< std::uintmax_t >( ToLimits::max() );
+    constexpr bool fromMinBelowTo =
+        static_cast< std::intmax_t >( FromLimits::min() ) < static_cast< std::intmax_t >( ToLimits::min() );
+    if constexpr ( fromMinBelowTo ) {
+        if ( value < static_cast< From >( ToLimits::min() ) ) {
+            return ToLimits::min();
         }
-    } else {
-        using UnsignedTo = std::make_unsigned_t< To >;
-        return value > static_cast< UnsignedTo >( ToLimits::max() ) ? ToLimits::max() : static_cast< To >( value );
     }
+    if constexpr ( fromMaxAboveTo ) {
+        if ( value > static_cast< From >( ToLimits::max() ) ) {
+            return ToLimits::max();
+        }
+    }
+    return static_cast< To >( value );
 }
 
 // True when position + offset lies outside the int64_t range (reaching a bound is fine).
