@@ -53,6 +53,8 @@ void RegxWriter::writeFile(RegxDocument& document, const QString& path, std::fun
     RegxXml::checkWritable(document);
     const QString target = QFileInfo(path).absoluteFilePath();
     const QString workingDir = SettingsManager::privateTempDir();
+    if (target == QFileInfo(SettingsManager::tempFileName()).absoluteFilePath())
+        throw RegxException(cannot_save + QStringLiteral("il file di lavoro non può essere usato come destinazione!"));
 
     write_whole_file(SettingsManager::tempFileName(), RegxXml::toXml(document));
 

@@ -640,6 +640,12 @@ void TestRegxFile::unusableTarget()
                     .startsWith("Impossibile salvare il file: "));
     QVERIFY(QFileInfo(docPath("una-cartella.regx")).isDir());
     QCOMPARE(document->status(), New);
+    QVERIFY(document->filePath().isEmpty());
+    writeDocument(*document, docPath("buono.regx"));
+    const QByteArray workingCopy = file_bytes(SettingsManager::tempFileName());
+    QVERIFY(message_of([&]() { RegxWriter::writeFile(*document, SettingsManager::tempFileName(), nullptr); })
+                    .startsWith("Impossibile salvare il file: "));
+    QCOMPARE(file_bytes(SettingsManager::tempFileName()), workingCopy);
     QVERIFY(message_of([&]() { delete RegxReader::readFile(docPath("manca.regx"), nullptr); })
                     .startsWith("Errore nell'estrazione del file: "));
 }
