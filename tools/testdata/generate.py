@@ -236,8 +236,6 @@ def job_single_file(ctx, kind):
         seven_zip_tree(ctx, "SF", out("clouds.jpg.xz"), "xz")
     elif kind == "zip":
         seven_zip_tree(ctx, "SF", out("clouds.jpg.zip"), "zip")
-    for name in os.listdir(os.path.dirname(out("x"))):
-        os.chmod(out(name), 0o644)
 
 
 def job_rar_volumes(ctx):
@@ -516,10 +514,8 @@ def test_archive(path, password=None):
 
 
 MI_PATHS = tuple(path for path, _ in sources.MI_LAYOUT)
-MI_FILES = tuple(path for path, descriptor in sources.MI_LAYOUT if descriptor)
 CONTENT_PATHS = {"SF": ("clouds.jpg",), "MF": ("italy.svg", "Lorem Ipsum.pdf"), "MI": MI_PATHS,
                  "FT": sources.FT_NAMES, "UN": sources.UNICODE_NAMES}
-STORED = ("tar", "iso", "wim", "lzh", "rar")
 
 
 class Expect:
@@ -884,10 +880,11 @@ def generate(data_dir, jobs):
             raise GenerationError("the engine disagrees with %d archives:\n  %s"
                                   % (len(errors), "\n  ".join(errors)))
 
-    for directory in ALL_DIRS:
-        for dirpath, dirnames, _ in os.walk(os.path.join(ctx.archives, directory)):
-            for name in dirnames:
-                os.chmod(os.path.join(dirpath, name), 0o755)
+    # Modes independent of the umask the tools ran under.
+    for dirpath, dirnames, filenames in os.walk(ctx.archives):
+        os.chmod(dirpath, 0o755)
+        for name in filenames:
+            os.chmod(os.path.join(dirpath, name), 0o644)
     shutil.rmtree(work)
     meta = os.path.join(tmp, META_DIR)
     with open(os.path.join(meta, MANIFEST_FILE), "w", encoding="utf-8") as out:
@@ -896,6 +893,10 @@ def generate(data_dir, jobs):
     with open(os.path.join(meta, STAMP_FILE), "w") as out:
         out.write(stamp_value() + "\n")
 
+    for path in (tmp, meta):
+        os.chmod(path, 0o755)
+    for name in os.listdir(meta):
+        os.chmod(os.path.join(meta, name), 0o644)
     shutil.rmtree(data_dir, ignore_errors=True)
     os.replace(tmp, data_dir)
     print("test data generated in %s (%.1f s)" % (data_dir, time.time() - started))

@@ -286,7 +286,6 @@ def build_trees(work, files):
         write_file(os.path.join(un, name), filler("unicode/%d" % index, 100 + 37 * index, WORDS))
     trees["UN"] = un
 
-    # A small Zip payload for the nested archives: italy.svg alone.
     for root in trees.values():
         fix_times(root)
     return trees
