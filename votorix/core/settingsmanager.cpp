@@ -7,11 +7,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,14 +130,56 @@ QString per_user_temp_dir()
     return shared_temp_dir() + QLatin1Char('-') + QString::number(::geteuid());
 }
 
+// The private directory of this user: the shared name when it is ours, else the per-user one.
+QString user_temp_dir()
+{
+    if (make_private_dir(shared_temp_dir()))
+        return shared_temp_dir();
+    make_private_dir(per_user_temp_dir());
+    return per_user_temp_dir();
+}
+
+// One running instance owns the user's working directory (and so its working copy and the
+// recovery of a copy left by a crash); the lock of a dead instance is taken over. Other
+// instances work in a directory of their own inside it, removed when they end, so that no
+// two instances ever write the same working copy.
+struct WorkingDirectory
+{
+    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<QTemporaryDir> instanceDir;
+    QString path;
+};
+
+QString instance_working_dir(const QString& userDir)
+{
+    static std::map<QString, WorkingDirectory> directories;
+    WorkingDirectory& directory = directories[userDir];
+    const QString lockFile = userDir + QStringLiteral("/votorix.lock");
+    const bool stillOwned = directory.instanceDir || QFileInfo::exists(lockFile);
+    if (!directory.path.isEmpty() && QFileInfo(directory.path).isDir() && stillOwned)
+        return directory.path;
+    directory.instanceDir.reset();
+    directory.lock = std::make_unique<QLockFile>(lockFile);
+    directory.lock->setStaleLockTime(0);  // stale only when its owner is gone, whatever its age
+    if (directory.lock->tryLock(0)) {
+        directory.path = userDir;
+        return directory.path;
+    }
+    directory.instanceDir = std::make_unique<QTemporaryDir>(userDir + QStringLiteral("/instance-XXXXXX"));
+    if (directory.instanceDir->isValid()) {
+        directory.path = directory.instanceDir->path();
+    } else {
+        directory.path = userDir + QStringLiteral("/instance-") + QString::number(QCoreApplication::applicationPid());
+        make_private_dir(directory.path);
+    }
+    return directory.path;
+}
+
 } // namespace
 
 QString SettingsManager::tempDir()
 {
-    if (make_private_dir(shared_temp_dir()))
-        return with_separator(shared_temp_dir());
-    make_private_dir(per_user_temp_dir());
-    return with_separator(per_user_temp_dir());
+    return with_separator(instance_working_dir(user_temp_dir()));
 }
 
 QString SettingsManager::tempFileName()

@@ -2,6 +2,7 @@
 #include "updates.h"
 
 #include <QCoreApplication>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -54,6 +55,7 @@ private slots:
     void unreadableValuesTakeDefaults();
     void directories();
     void workingDirectoryIsPrivate();
+    void secondInstanceWorksApart();
     void foreignWorkingDirectoryIsAvoided_data();
     void foreignWorkingDirectoryIsAvoided();
 
@@ -191,6 +193,37 @@ void TestSettings::workingDirectoryIsPrivate()
                                                | QFileDevice::ReadOther | QFileDevice::ExeOther));
     QCOMPARE(SettingsManager::tempDir(), dir + QLatin1Char('/'));
     QCOMPARE(mode_of(dir) & 0777, mode_t(0700));
+}
+
+void TestSettings::secondInstanceWorksApart()
+{
+    // A temporary path of its own, as a second process would start with.
+    const QString temp = tmpPath() + QStringLiteral("/second");
+    QVERIFY(QDir().mkpath(temp));
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const QString shared = temp + QStringLiteral("/VXTemp");
+    QVERIFY(QDir().mkpath(shared));
+    // Another running instance owns the working directory.
+    QLockFile otherInstance(shared + QStringLiteral("/votorix.lock"));
+    otherInstance.setStaleLockTime(0);
+    QVERIFY(otherInstance.tryLock(0));
+    QFile otherCopy(shared + QStringLiteral("/temp.xml"));
+    QVERIFY(otherCopy.open(QIODevice::WriteOnly));
+
+    const QString own = SettingsManager::tempDir();
+    QVERIFY2(own.startsWith(shared + QStringLiteral("/instance-")), qPrintable(own));
+    QCOMPARE(SettingsManager::tempDir(), own);
+    QCOMPARE(SettingsManager::privateTempDir(), own);
+    QCOMPARE(SettingsManager::tempFileName(), own + QStringLiteral("temp.xml"));
+    QVERIFY(!QFile::exists(SettingsManager::tempFileName()));  // nothing to recover here
+    QCOMPARE(mode_of(own) & 0777, mode_t(0700));
+
+    // Once the owner is gone (here: its working directory too), this instance takes over.
+    otherInstance.unlock();
+    QDir(shared).removeRecursively();
+    QCOMPARE(SettingsManager::tempDir(), shared + QLatin1Char('/'));
+    QVERIFY(QFile::exists(shared + QStringLiteral("/votorix.lock")));
+    qputenv("TMPDIR", QFile::encodeName(tmpPath()));
 }
 
 void TestSettings::foreignWorkingDirectoryIsAvoided_data()
