@@ -3,6 +3,9 @@
 #include "internal/dateutil.hpp"
 #include "test_fixtures.hpp"
 
+#include <zolta/zolarchivereader.hpp>
+#include <zolta/zolformat.hpp>
+#include <zolta/zoltalibrary.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -77,4 +80,24 @@ TEST_CASE( "fsutil: Date conversion of current time should preserve information 
         const auto asFileTimePoint = filetime_to_file_time( currentFileTime );
         REQUIRE( unixTimestamp == as_unix_timestamp( asFileTimePoint ) );
     }
+}
+
+TEST_CASE( "fsutil: Date conversion of last write time", "[fsutil][date functions]" ) {
+    const WorkingDirectoryGuard guard{ test_archives_dir / "extraction" / "single_file" };
+    const tstring archiveName = tstring{ clouds.name } + ".7z";
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ZolArchiveReader reader{ lib, archiveName, ZolFormat::SevenZip };
+
+    const auto item = reader.itemAtIndex( 0 );
+    const FILETIME lastWriteTime = item.propertyValue( 12 ).getFileTime();
+    INFO( "Last write time FILETIME: {" << lastWriteTime.dwHighDateTime << ", " << lastWriteTime.dwLowDateTime << "}" );
+
+    const auto result_as_timestamp = as_unix_timestamp( filetime_to_file_time( lastWriteTime ) );
+    INFO( "Last write file time_point: " << result_as_timestamp );
+
+    const auto result2_as_timestamp = as_unix_timestamp( item.lastWriteTime() );
+    INFO( "Last write system time_point: " << result2_as_timestamp );
+
+    REQUIRE( result_as_timestamp == result2_as_timestamp );
 }

@@ -1,0 +1,25 @@
+#ifndef ZOLTA_ZOLABSTRACTARCHIVEOPENER_HPP
+#define ZOLTA_ZOLABSTRACTARCHIVEOPENER_HPP
+
+#include "zolta/zolabstractarchivehandler.hpp"
+#include "zolta/zolformat.hpp"
+
+namespace zolta {
+
+// The reading side's handler: it also keeps the format that archives are opened with.
+class ZolAbstractArchiveOpener : public ZolAbstractArchiveHandler {
+  public:
+    const ZolInFormat& format() const noexcept override;
+
+    const ZolInFormat& extractionFormat() const noexcept;
+
+  protected:
+    ZolAbstractArchiveOpener( const ZoltaLibrary& library, const ZolInFormat& format, const tstring& password = {} );
+
+  private:
+    const ZolInFormat& mFormat;
+};
+
+} // namespace zolta
+
+#endif // ZOLTA_ZOLABSTRACTARCHIVEOPENER_HPP

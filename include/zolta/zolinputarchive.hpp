@@ -1,0 +1,149 @@
+#ifndef ZOLTA_ZOLINPUTARCHIVE_HPP
+#define ZOLTA_ZOLINPUTARCHIVE_HPP
+
+#include "zolta/zolabstractarchivehandler.hpp"
+#include "zolta/zolarchiveitemoffset.hpp"
+#include "zolta/zolproperty.hpp"
+#include "zolta/zolpropvariant.hpp"
+#include "zolta/zoltatypes.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <vector>
+
+namespace zolta {
+
+struct IInArchive;
+struct IInStream;
+
+// Where the engine looks for the start of the archive in the input.
+enum struct ArchiveStartOffset : std::uint8_t {
+    None = 0,     // anywhere: the engine may find it further into the input
+    FileStart = 1 // at the first byte of the input only
+};
+
+// An archive opened by the engine: its items and properties, testing and extraction.
+// The input (a file, the caller's buffer or stream) is read while the archive lives, so a
+// buffer or stream must outlive it; so must the handler whose settings it uses.
+class ZolInputArchive {
+  public:
+    class ConstIterator final {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ZolArchiveItemOffset;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const ZolArchiveItemOffset*;
+        using reference = const ZolArchiveItemOffset&;
+
+        ConstIterator& operator++() noexcept;
+
+        ConstIterator operator++( int ) noexcept;
+
+        // Positions compare by item index only.
+        bool operator==( const ConstIterator& other ) const noexcept;
+
+        bool operator!=( const ConstIterator& other ) const noexcept;
+
+        reference operator*() const noexcept;
+
+        pointer operator->() const noexcept;
+
+      private:
+        ConstIterator( std::uint32_t itemIndex, const ZolInputArchive& archive ) noexcept;
+
+        ZolArchiveItemOffset mItemOffset;
+
+        friend class ZolInputArchive;
+    };
+
+    // Each throws ZolException "Could not open the archive" when the engine refuses the input,
+    // with OperationResult::OpenErrorEncrypted when it asked for a password; the path form also
+    // "Failed to open the archive file" when the file cannot be read. A path ending in ".001"
+    // is read as numbered volumes unless the format is ZolFormat::Split.
+    ZolInputArchive( const ZolAbstractArchiveHandler& handler,
+                     const tstring& inFile,
+                     ArchiveStartOffset startOffset = ArchiveStartOffset::None );
+
+    ZolInputArchive( const ZolAbstractArchiveHandler& handler,
+                     const std::vector< byte_t >& inBuffer,
+                     ArchiveStartOffset startOffset = ArchiveStartOffset::None );
+
+    ZolInputArchive( const ZolAbstractArchiveHandler& handler,
+                     std::istream& inStream,
+                     ArchiveStartOffset startOffset = ArchiveStartOffset::None );
+
+    ZolInputArchive( const ZolInputArchive& ) = delete;
+    ZolInputArchive( ZolInputArchive&& ) = delete;
+    ZolInputArchive& operator=( const ZolInputArchive& ) = delete;
+    ZolInputArchive& operator=( ZolInputArchive&& ) = delete;
+
+    virtual ~ZolInputArchive();
+
+    // The path given for a path input; empty for buffers and streams.
+    const tstring& archivePath() const noexcept;
+
+    const ZolAbstractArchiveHandler& handler() const noexcept;
+
+    std::uint32_t itemsCount() const;
+
+    ZolPropVariant archiveProperty( ZolProperty property ) const;
+
+    ZolPropVariant itemProperty( std::uint32_t index, ZolProperty property ) const;
+
+    // Throws ZolException with ZolError::InvalidIndex for an index not below itemsCount().
+    ZolArchiveItemOffset itemAtIndex( std::uint32_t index ) const;
+
+    bool isItemFolder( std::uint32_t index ) const;
+
+    bool isItemEncrypted( std::uint32_t index ) const;
+
+    // The engine's integrity check of every item, or of one; throws ZolException on failure.
+    void test() const;
+
+    void testItem( std::uint32_t index ) const;
+
+    // Extraction into a folder (created when missing; "" is the working directory). No item is
+    // written outside it: paths climbing out, absolute paths and writes through symbolic links
+    // are refused with a ZolException, and a link is restored only when its target stays inside.
+    void extractTo( const tstring& outDir ) const;
+
+    void extractTo( const tstring& outDir, std::vector< std::uint32_t > indices ) const;
+
+    // The contents of one file item.
+    void extractTo( std::vector< byte_t >& outBuffer, std::uint32_t index = 0 ) const;
+
+    // The contents of every file item, by item path.
+    void extractTo( std::map< tstring, std::vector< byte_t > >& outBuffers ) const;
+
+    // The contents of one file item, written to the stream.
+    void extractTo( std::ostream& outStream, std::uint32_t index = 0 ) const;
+
+    // The first item whose path equals the argument byte for byte, else cend().
+    ConstIterator find( const tstring& path ) const;
+
+    bool contains( const tstring& path ) const;
+
+    ConstIterator begin() const noexcept;
+    ConstIterator end() const;
+    ConstIterator cbegin() const noexcept;
+    ConstIterator cend() const;
+
+    // The engine's handler of the opened archive (to update it), owned by this object.
+    IInArchive* engineArchive() const noexcept;
+
+  private:
+    void openArchive( IInStream* inStream, ArchiveStartOffset startOffset );
+
+    const ZolAbstractArchiveHandler& mHandler;
+    IInArchive* mInArchive;
+    tstring mArchivePath;
+    bool mIsMultiVolumeInput;
+};
+
+} // namespace zolta
+
+#endif // ZOLTA_ZOLINPUTARCHIVE_HPP

@@ -1,0 +1,130 @@
+#include "internal/archiveopencallback.hpp"
+
+#include "internal/cfileinstream.hpp"
+#include "internal/stringutil.hpp"
+
+#include <system_error>
+#include <utility>
+
+namespace zolta {
+
+namespace {
+
+HRESULT set_string_property( const tstring& text, PROPVARIANT* value ) noexcept {
+    try {
+        const std::wstring wideText = widen( text );
+        value->bstrVal = SysAllocStringLen( wideText.c_str(), static_cast< UINT >( wideText.size() ) );
+    } catch ( ... ) {
+        value->bstrVal = nullptr;
+    }
+    if ( value->bstrVal == nullptr ) {
+        return E_OUTOFMEMORY;
+    }
+    value->vt = VT_BSTR;
+    return S_OK;
+}
+
+// A further volume must be a plain file name: nothing may lead out of the archive's folder.
+bool is_plain_file_name( const tstring& name ) {
+    return !name.empty() && name != "." && name != ".." && name.find( '/' ) == tstring::npos &&
+           name.find( '\0' ) == tstring::npos;
+}
+
+} // namespace
+
+HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* password ) noexcept {
+    if ( password == nullptr ) {
+        return E_POINTER;
+    }
+    *password = nullptr;
+    try {
+        tstring text = handler.password();
+        if ( text.empty() && handler.passwordCallback() ) {
+            text = handler.passwordCallback()();
+        }
+        if ( text.empty() ) {
+            return E_ABORT;
+        }
+        const std::wstring wideText = widen( text );
+        *password = SysAllocStringLen( wideText.c_str(), static_cast< UINT >( wideText.size() ) );
+        return *password != nullptr ? S_OK : E_OUTOFMEMORY;
+    } catch ( ... ) {
+        return E_ABORT;
+    }
+}
+
+ArchiveOpenCallback::ArchiveOpenCallback( const ZolAbstractArchiveHandler& handler, fs::path archivePath )
+    : mHandler{ handler }, mArchivePath{ std::move( archivePath ) }, mPasswordWasAsked{ false } {}
+
+bool ArchiveOpenCallback::passwordWasAsked() const noexcept {
+    return mPasswordWasAsked;
+}
+
+HRESULT ArchiveOpenCallback::SetTotal( const UInt64* /*files*/, const UInt64* /*bytes*/ ) noexcept {
+    return S_OK;
+}
+
+HRESULT ArchiveOpenCallback::SetCompleted( const UInt64* /*files*/, const UInt64* /*bytes*/ ) noexcept {
+    return S_OK;
+}
+
+HRESULT ArchiveOpenCallback::GetProperty( PROPID propId, PROPVARIANT* value ) noexcept {
+    if ( value == nullptr ) {
+        return E_POINTER;
+    }
+    value->vt = VT_EMPTY;
+    if ( mArchivePath.empty() ) {
+        return S_OK;
+    }
+    switch ( propId ) {
+        case kpidName:
+            return set_string_property( mArchivePath.filename().string(), value );
+        case kpidIsDir:
+            value->vt = VT_BOOL;
+            value->boolVal = VARIANT_FALSE;
+            return S_OK;
+        case kpidSize: {
+            std::error_code error;
+            const auto size = fs::file_size( mArchivePath, error );
+            if ( !error ) {
+                value->vt = VT_UI8;
+                value->uhVal = size;
+            }
+            return S_OK;
+        }
+        default:
+            return S_OK;
+    }
+}
+
+HRESULT ArchiveOpenCallback::GetStream( const wchar_t* name, IInStream** inStream ) noexcept {
+    if ( inStream == nullptr ) {
+        return E_POINTER;
+    }
+    *inStream = nullptr;
+    if ( mArchivePath.empty() || name == nullptr ) {
+        return S_FALSE;
+    }
+    try {
+        const tstring volumeName = narrow( name, std::wstring::traits_type::length( name ) );
+        if ( !is_plain_file_name( volumeName ) ) {
+            return S_FALSE;
+        }
+        const fs::path volumePath = mArchivePath.parent_path() / volumeName;
+        auto volume = make_com< CFileInStream >( volumePath );
+        if ( !volume->isOpen() ) {
+            return S_FALSE;
+        }
+        *inStream = volume.detach();
+        return S_OK;
+    } catch ( ... ) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT ArchiveOpenCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
+    mPasswordWasAsked = true;
+    return provide_password( mHandler, password );
+}
+
+} // namespace zolta

@@ -1,0 +1,43 @@
+#ifndef ZOLTA_INTERNAL_ARCHIVEOPENCALLBACK_HPP
+#define ZOLTA_INTERNAL_ARCHIVEOPENCALLBACK_HPP
+
+#include "internal/comobject.hpp"
+#include "zolta/zolabstractarchivehandler.hpp"
+#include "zolta/zoltatypes.hpp"
+
+namespace zolta {
+
+// Answers the engine while it opens an archive: the password, and for a path input the
+// archive's name and its further volumes (siblings in the same folder).
+class ArchiveOpenCallback final
+    : public ComObject< IArchiveOpenCallback, IArchiveOpenVolumeCallback, ICryptoGetTextPassword > {
+  public:
+    // archivePath is empty for buffer and stream inputs.
+    ArchiveOpenCallback( const ZolAbstractArchiveHandler& handler, fs::path archivePath );
+
+    // Whether the engine asked for a password (so a failed open means a missing or wrong one).
+    bool passwordWasAsked() const noexcept;
+
+    HRESULT SetTotal( const UInt64* files, const UInt64* bytes ) noexcept override;
+
+    HRESULT SetCompleted( const UInt64* files, const UInt64* bytes ) noexcept override;
+
+    HRESULT GetProperty( PROPID propId, PROPVARIANT* value ) noexcept override;
+
+    HRESULT GetStream( const wchar_t* name, IInStream** inStream ) noexcept override;
+
+    HRESULT CryptoGetTextPassword( BSTR* password ) noexcept override;
+
+  private:
+    const ZolAbstractArchiveHandler& mHandler;
+    fs::path mArchivePath;
+    bool mPasswordWasAsked;
+};
+
+// The password to give the engine: the handler's, else the caller's password callback's;
+// E_ABORT when there is none.
+HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* password ) noexcept;
+
+} // namespace zolta
+
+#endif // ZOLTA_INTERNAL_ARCHIVEOPENCALLBACK_HPP

@@ -1,0 +1,29 @@
+#ifndef ZOLTA_INTERNAL_CBUFFEROUTSTREAM_HPP
+#define ZOLTA_INTERNAL_CBUFFEROUTSTREAM_HPP
+
+#include "internal/comobject.hpp"
+#include "zolta/zoltatypes.hpp"
+
+#include <vector>
+
+namespace zolta {
+
+// Writes into the caller's byte buffer, which must outlive the stream.
+class CBufferOutStream final : public ComObject< IOutStream > {
+  public:
+    explicit CBufferOutStream( std::vector< byte_t >& buffer ) noexcept;
+
+    HRESULT Write( const void* data, UInt32 size, UInt32* processedSize ) noexcept override;
+
+    HRESULT Seek( Int64 offset, UInt32 seekOrigin, UInt64* newPosition ) noexcept override;
+
+    HRESULT SetSize( UInt64 newSize ) noexcept override;
+
+  private:
+    std::vector< byte_t >& mBuffer;
+    std::uint64_t mPosition;
+};
+
+} // namespace zolta
+
+#endif // ZOLTA_INTERNAL_CBUFFEROUTSTREAM_HPP

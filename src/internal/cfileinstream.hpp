@@ -1,0 +1,34 @@
+#ifndef ZOLTA_INTERNAL_CFILEINSTREAM_HPP
+#define ZOLTA_INTERNAL_CFILEINSTREAM_HPP
+
+#include "internal/comobject.hpp"
+#include "internal/filedescriptor.hpp"
+#include "zolta/zoltatypes.hpp"
+
+namespace zolta {
+
+// Reads a file; check isOpen() after construction.
+class CFileInStream final : public ComObject< IInStream, IStreamGetSize > {
+  public:
+    explicit CFileInStream( const fs::path& filePath ) noexcept;
+
+    bool isOpen() const noexcept;
+
+    // The errno of the failed open, 0 when the file is open.
+    int openError() const noexcept;
+
+    HRESULT Read( void* data, UInt32 size, UInt32* processedSize ) noexcept override;
+
+    HRESULT Seek( Int64 offset, UInt32 seekOrigin, UInt64* newPosition ) noexcept override;
+
+    HRESULT GetSize( UInt64* size ) noexcept override;
+
+  private:
+    FileDescriptor mFile;
+    int mOpenError;
+    std::uint64_t mPosition;
+};
+
+} // namespace zolta
+
+#endif // ZOLTA_INTERNAL_CFILEINSTREAM_HPP

@@ -1,0 +1,171 @@
+#include "internal/extractcallback.hpp"
+
+#include "internal/archiveopencallback.hpp"
+#include "zolta/zolerrorcode.hpp"
+#include "zolta/zolexception.hpp"
+
+#include <limits>
+
+namespace zolta {
+
+namespace {
+
+std::error_code item_result_code( Int32 operationResult, bool isEncrypted ) noexcept {
+    using namespace NArchive::NExtract::NOperationResult;
+    if ( isEncrypted && operationResult == kDataError ) {
+        return make_error_code( OperationResult::DataErrorEncrypted );
+    }
+    if ( isEncrypted && operationResult == kCRCError ) {
+        return make_error_code( OperationResult::CRCErrorEncrypted );
+    }
+    return make_error_code( static_cast< OperationResult >( operationResult ) );
+}
+
+} // namespace
+
+ExtractCallback::ExtractCallback( const ZolInputArchive& archive )
+    : mInputArchive{ archive },
+      mTestMode{ false },
+      mAskMode{ NArchive::NExtract::NAskMode::kSkip },
+      mCurrentIndex{ 0 },
+      mCurrentIsEncrypted{ false },
+      mItemPending{ false } {}
+
+void ExtractCallback::run( const std::vector< UInt32 >& indices, bool testMode ) {
+    mTestMode = testMode;
+    const bool allItems = indices.empty();
+    const HRESULT result = mInputArchive.engineArchive()->Extract( allItems ? nullptr : indices.data(),
+                                                                    allItems ? std::numeric_limits< UInt32 >::max()
+                                                                             : static_cast< UInt32 >( indices.size() ),
+                                                                    testMode ? 1 : 0,
+                                                                    this );
+    try {
+        finishExtraction( result == S_OK && !hasStoredError() );
+    } catch ( ... ) {
+        storeError( std::current_exception() );
+    }
+    // A stored failure wins even when the engine reports success: it may ignore our answers.
+    if ( mStoredError ) {
+        std::rethrow_exception( mStoredError );
+    }
+    if ( result != S_OK ) {
+        throw ZolException( "Could not extract the archive", make_hresult_code( result ) );
+    }
+}
+
+HRESULT ExtractCallback::SetTotal( UInt64 total ) noexcept {
+    try {
+        if ( mInputArchive.handler().totalCallback() ) {
+            mInputArchive.handler().totalCallback()( total );
+        }
+        return S_OK;
+    } catch ( ... ) {
+        return failWith( std::current_exception() );
+    }
+}
+
+HRESULT ExtractCallback::SetCompleted( const UInt64* completeValue ) noexcept {
+    try {
+        const auto& progress = mInputArchive.handler().progressCallback();
+        if ( progress && completeValue != nullptr && !progress( *completeValue ) ) {
+            return E_ABORT;
+        }
+        return S_OK;
+    } catch ( ... ) {
+        return failWith( std::current_exception() );
+    }
+}
+
+HRESULT ExtractCallback::GetStream( UInt32 index, ISequentialOutStream** outStream, Int32 askExtractMode ) noexcept {
+    using namespace NArchive::NExtract::NAskMode;
+    if ( outStream == nullptr ) {
+        return E_POINTER;
+    }
+    *outStream = nullptr;
+    mAskMode = askExtractMode;
+    mCurrentIndex = index;
+    mItemPending = askExtractMode == kExtract || askExtractMode == kTest;
+    if ( hasStoredError() ) {
+        return E_ABORT;
+    }
+    if ( !mItemPending ) {
+        return S_OK;
+    }
+    try {
+        mCurrentIsEncrypted = mInputArchive.isItemEncrypted( index );
+        const auto& fileCallback = mInputArchive.handler().fileCallback();
+        if ( fileCallback ) {
+            fileCallback( mInputArchive.itemAtIndex( index ).path() );
+        }
+        if ( askExtractMode == kExtract ) {
+            *outStream = itemStream( index ).detach();
+        }
+        return S_OK;
+    } catch ( ... ) {
+        mItemPending = false;
+        return failWith( std::current_exception() );
+    }
+}
+
+HRESULT ExtractCallback::PrepareOperation( Int32 /*askExtractMode*/ ) noexcept {
+    return S_OK;
+}
+
+HRESULT ExtractCallback::SetOperationResult( Int32 operationResult ) noexcept {
+    if ( !mItemPending ) {
+        return hasStoredError() ? E_ABORT : S_OK;
+    }
+    mItemPending = false;
+    const bool succeeded = operationResult == NArchive::NExtract::NOperationResult::kOK;
+    try {
+        if ( mAskMode == NArchive::NExtract::NAskMode::kExtract ) {
+            finishItem( succeeded );
+        }
+        if ( !succeeded ) {
+            const char* message = mTestMode ? "Failed to test the archive" : "Failed to extract the archive";
+            const std::error_code code = item_result_code( operationResult, mCurrentIsEncrypted );
+            throw ZolException( message, code, FailedFiles{ { mInputArchive.itemAtIndex( mCurrentIndex ).path(), code } } );
+        }
+        return S_OK;
+    } catch ( ... ) {
+        return failWith( std::current_exception() );
+    }
+}
+
+HRESULT ExtractCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
+    const HRESULT result = provide_password( mInputArchive.handler(), password );
+    if ( result == E_ABORT ) {
+        const char* message = mTestMode ? "Failed to test the archive" : "Failed to extract the archive";
+        storeError( std::make_exception_ptr( ZolException( message, make_error_code( OperationResult::WrongPassword ) ) ) );
+    }
+    return result;
+}
+
+ComPtr< ISequentialOutStream > ExtractCallback::itemStream( UInt32 /*index*/ ) {
+    return {};
+}
+
+void ExtractCallback::finishItem( bool /*succeeded*/ ) {}
+
+void ExtractCallback::finishExtraction( bool /*succeeded*/ ) {}
+
+const ZolInputArchive& ExtractCallback::inputArchive() const noexcept {
+    return mInputArchive;
+}
+
+bool ExtractCallback::hasStoredError() const noexcept {
+    return static_cast< bool >( mStoredError );
+}
+
+void ExtractCallback::storeError( std::exception_ptr error ) noexcept {
+    if ( !mStoredError ) {
+        mStoredError = std::move( error );
+    }
+}
+
+HRESULT ExtractCallback::failWith( std::exception_ptr error ) noexcept {
+    storeError( std::move( error ) );
+    return E_ABORT;
+}
+
+} // namespace zolta

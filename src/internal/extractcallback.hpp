@@ -1,0 +1,66 @@
+#ifndef ZOLTA_INTERNAL_EXTRACTCALLBACK_HPP
+#define ZOLTA_INTERNAL_EXTRACTCALLBACK_HPP
+
+#include "internal/comobject.hpp"
+#include "zolta/zolinputarchive.hpp"
+
+#include <exception>
+#include <vector>
+
+namespace zolta {
+
+// Answers the engine item by item while it extracts or tests an archive. A failure inside a
+// callback never crosses into the engine: it is stored, the engine is told to stop, and run()
+// rethrows it, whatever the engine's own call returned. This base extracts nothing (the
+// engine's test mode); the derived callbacks give the engine somewhere to write.
+class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTextPassword > {
+  public:
+    explicit ExtractCallback( const ZolInputArchive& archive );
+
+    // Extracts (or tests) the items (all when empty; sorted and unique) and throws the first
+    // failure as a ZolException.
+    void run( const std::vector< UInt32 >& indices, bool testMode );
+
+    HRESULT SetTotal( UInt64 total ) noexcept override;
+
+    HRESULT SetCompleted( const UInt64* completeValue ) noexcept override;
+
+    HRESULT GetStream( UInt32 index, ISequentialOutStream** outStream, Int32 askExtractMode ) noexcept override;
+
+    HRESULT PrepareOperation( Int32 askExtractMode ) noexcept override;
+
+    HRESULT SetOperationResult( Int32 operationResult ) noexcept override;
+
+    HRESULT CryptoGetTextPassword( BSTR* password ) noexcept override;
+
+  protected:
+    // The stream for an item to extract; null to let the engine skip writing it.
+    virtual ComPtr< ISequentialOutStream > itemStream( UInt32 index );
+
+    // After the engine's result for the current item; succeeded is false when it failed.
+    virtual void finishItem( bool succeeded );
+
+    // After the engine's extract call, also when it failed.
+    virtual void finishExtraction( bool succeeded );
+
+    const ZolInputArchive& inputArchive() const noexcept;
+
+    bool hasStoredError() const noexcept;
+
+    void storeError( std::exception_ptr error ) noexcept;
+
+  private:
+    HRESULT failWith( std::exception_ptr error ) noexcept;
+
+    const ZolInputArchive& mInputArchive;
+    std::exception_ptr mStoredError;
+    bool mTestMode;
+    Int32 mAskMode;
+    UInt32 mCurrentIndex;
+    bool mCurrentIsEncrypted;
+    bool mItemPending;
+};
+
+} // namespace zolta
+
+#endif // ZOLTA_INTERNAL_EXTRACTCALLBACK_HPP

@@ -1,0 +1,201 @@
+#include "zolta/zolarchivereader.hpp"
+
+#include "internal/cmultivolumeinstream.hpp"
+#include "internal/util.hpp"
+#include "zolta/zolerrorcode.hpp"
+#include "zolta/zolexception.hpp"
+#include "zolta/zolformat.hpp"
+
+#include <system_error>
+
+namespace zolta {
+
+namespace {
+
+bool ends_with_first_volume_extension( const tstring& path ) {
+    return path.size() >= 4 && path.compare( path.size() - 4, 4, ".001" ) == 0;
+}
+
+template< typename Input >
+bool header_encrypted( const ZoltaLibrary& library, Input& input, const ZolInFormat& format ) {
+    try {
+        const ZolArchiveReader reader{ library, input, format };
+        return false;
+    } catch ( const ZolException& exception ) {
+        return is_open_error_encrypted( exception.code() );
+    }
+}
+
+template< typename Input >
+bool encrypted( const ZoltaLibrary& library, Input& input, const ZolInFormat& format ) {
+    try {
+        const ZolArchiveReader reader{ library, input, format };
+        return reader.isEncrypted();
+    } catch ( const ZolException& exception ) {
+        return is_open_error_encrypted( exception.code() );
+    }
+}
+
+} // namespace
+
+ZolArchiveReader::ZolArchiveReader( const ZoltaLibrary& library, const tstring& inFile, const ZolInFormat& format,
+                                    const tstring& password )
+    : ZolArchiveReader{ library, inFile, ArchiveStartOffset::None, format, password } {}
+
+ZolArchiveReader::ZolArchiveReader( const ZoltaLibrary& library, const std::vector< byte_t >& inBuffer,
+                                    const ZolInFormat& format, const tstring& password )
+    : ZolArchiveReader{ library, inBuffer, ArchiveStartOffset::None, format, password } {}
+
+ZolArchiveReader::ZolArchiveReader( const ZoltaLibrary& library, std::istream& inStream, const ZolInFormat& format,
+                                    const tstring& password )
+    : ZolArchiveReader{ library, inStream, ArchiveStartOffset::None, format, password } {}
+
+ZolArchiveReader::ZolArchiveReader( const ZoltaLibrary& library, const tstring& inFile,
+                                    ArchiveStartOffset startOffset, const ZolInFormat& format,
+                                    const tstring& password )
+    : ZolAbstractArchiveOpener{ library, format, password }, ZolInputArchive{ *this, inFile, startOffset } {}
+
+ZolArchiveReader::ZolArchiveReader( const ZoltaLibrary& library, const std::vector< byte_t >& inBuffer,
+                                    ArchiveStartOffset startOffset, const ZolInFormat& format,
+                                    const tstring& password )
+    : ZolAbstractArchiveOpener{ library, format, password }, ZolInputArchive{ *this, inBuffer, startOffset } {}
+
+ZolArchiveReader::ZolArchiveReader( const ZoltaLibrary& library, std::istream& inStream,
+                                    ArchiveStartOffset startOffset, const ZolInFormat& format,
+                                    const tstring& password )
+    : ZolAbstractArchiveOpener{ library, format, password }, ZolInputArchive{ *this, inStream, startOffset } {}
+
+bool ZolArchiveReader::isHeaderEncrypted( const ZoltaLibrary& library, const tstring& inFile, const ZolInFormat& format ) {
+    return header_encrypted( library, inFile, format );
+}
+
+bool ZolArchiveReader::isHeaderEncrypted( const ZoltaLibrary& library, const std::vector< byte_t >& inBuffer,
+                                          const ZolInFormat& format ) {
+    return header_encrypted( library, inBuffer, format );
+}
+
+bool ZolArchiveReader::isHeaderEncrypted( const ZoltaLibrary& library, std::istream& inStream, const ZolInFormat& format ) {
+    return header_encrypted( library, inStream, format );
+}
+
+bool ZolArchiveReader::isEncrypted( const ZoltaLibrary& library, const tstring& inFile, const ZolInFormat& format ) {
+    return encrypted( library, inFile, format );
+}
+
+bool ZolArchiveReader::isEncrypted( const ZoltaLibrary& library, const std::vector< byte_t >& inBuffer,
+                                    const ZolInFormat& format ) {
+    return encrypted( library, inBuffer, format );
+}
+
+bool ZolArchiveReader::isEncrypted( const ZoltaLibrary& library, std::istream& inStream, const ZolInFormat& format ) {
+    return encrypted( library, inStream, format );
+}
+
+std::map< ZolProperty, ZolPropVariant > ZolArchiveReader::archiveProperties() const {
+    std::map< ZolProperty, ZolPropVariant > properties;
+    for ( std::uint32_t id = 0; id <= static_cast< std::uint32_t >( kLastListedProperty ); ++id ) {
+        const auto property = static_cast< ZolProperty >( id );
+        ZolPropVariant value = archiveProperty( property );
+        if ( !value.isEmpty() ) {
+            properties.emplace( property, std::move( value ) );
+        }
+    }
+    return properties;
+}
+
+std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
+    const std::uint32_t count = itemsCount();
+    std::vector< ZolArchiveItemInfo > result;
+    result.reserve( count );
+    for ( std::uint32_t index = 0; index < count; ++index ) {
+        ZolArchiveItemInfo& item = result.emplace_back( index );
+        for ( std::uint32_t id = 0; id <= static_cast< std::uint32_t >( kLastListedProperty ); ++id ) {
+            const auto property = static_cast< ZolProperty >( id );
+            ZolPropVariant value = itemProperty( index, property );
+            if ( !value.isEmpty() ) {
+                item.setProperty( property, std::move( value ) );
+            }
+        }
+    }
+    return result;
+}
+
+std::uint32_t ZolArchiveReader::foldersCount() const {
+    const std::uint32_t count = itemsCount();
+    std::uint32_t folders = 0;
+    for ( std::uint32_t index = 0; index < count; ++index ) {
+        folders += isItemFolder( index ) ? 1 : 0;
+    }
+    return folders;
+}
+
+std::uint32_t ZolArchiveReader::filesCount() const {
+    return itemsCount() - foldersCount();
+}
+
+std::uint64_t ZolArchiveReader::size() const {
+    std::uint64_t total = 0;
+    for ( const auto& item : *this ) {
+        total += item.isDir() ? 0 : item.size();
+    }
+    return total;
+}
+
+std::uint64_t ZolArchiveReader::packSize() const {
+    std::uint64_t total = 0;
+    for ( const auto& item : *this ) {
+        total += item.isDir() ? 0 : item.packSize();
+    }
+    return total;
+}
+
+bool ZolArchiveReader::hasEncryptedItems() const {
+    for ( const auto& item : *this ) {
+        if ( !item.isDir() && item.isEncrypted() ) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ZolArchiveReader::isEncrypted() const {
+    bool hasFiles = false;
+    for ( const auto& item : *this ) {
+        if ( item.isDir() ) {
+            continue;
+        }
+        if ( !item.isEncrypted() ) {
+            return false;
+        }
+        hasFiles = true;
+    }
+    return hasFiles;
+}
+
+bool ZolArchiveReader::isSolid() const {
+    const ZolPropVariant solid = archiveProperty( ZolProperty::Solid );
+    return solid.isBool() && solid.getBool();
+}
+
+bool ZolArchiveReader::isMultiVolume() const {
+    if ( format() == ZolFormat::Split || ends_with_first_volume_extension( archivePath() ) ) {
+        return true;
+    }
+    const ZolPropVariant isVolume = archiveProperty( ZolProperty::IsVolume );
+    return isVolume.isBool() && isVolume.getBool();
+}
+
+std::uint32_t ZolArchiveReader::volumesCount() const {
+    if ( format() != ZolFormat::Split && ends_with_first_volume_extension( archivePath() ) ) {
+        std::uint32_t volume = 2;
+        std::error_code error;
+        while ( fs::exists( volume_path( fs::path{ archivePath() }, volume ), error ) ) {
+            ++volume;
+        }
+        return volume - 1;
+    }
+    const ZolPropVariant volumes = archiveProperty( ZolProperty::NumVolumes );
+    return volumes.isEmpty() ? 1 : clamp_cast< std::uint32_t >( volumes.getUInt64() );
+}
+
+} // namespace zolta

@@ -1,0 +1,290 @@
+#include "zolta/zolinputarchive.hpp"
+
+#include "internal/archiveopencallback.hpp"
+#include "internal/bufferextractcallback.hpp"
+#include "internal/cbufferinstream.hpp"
+#include "internal/cfileinstream.hpp"
+#include "internal/cmultivolumeinstream.hpp"
+#include "internal/com.hpp"
+#include "internal/cstdinstream.hpp"
+#include "internal/extractcallback.hpp"
+#include "internal/fileextractcallback.hpp"
+#include "internal/streamextractcallback.hpp"
+#include "internal/stringutil.hpp"
+#include "zolta/zolerrorcode.hpp"
+#include "zolta/zolexception.hpp"
+#include "zolta/zolformat.hpp"
+#include "zolta/zoltalibrary.hpp"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+
+namespace zolta {
+
+namespace {
+
+bool ends_with_first_volume_extension( const tstring& path ) {
+    constexpr const char* kFirstVolume = ".001";
+    return path.size() >= 4 && path.compare( path.size() - 4, 4, kFirstVolume ) == 0;
+}
+
+// These handlers keep no item name: the archive file's own name stands in for it.
+bool format_derives_item_name( const ZolInFormat& format ) {
+    return format == ZolFormat::BZip2 || format == ZolFormat::Xz || format == ZolFormat::Lzma ||
+           format == ZolFormat::GZip;
+}
+
+ComPtr< IInStream > open_file_input( const fs::path& path, bool multiVolume ) {
+    int error = 0;
+    ComPtr< IInStream > stream;
+    if ( multiVolume ) {
+        auto volumes = make_com< CMultiVolumeInStream >( path );
+        error = volumes->openError();
+        stream = ComPtr< IInStream >{ volumes.get() };
+    } else {
+        auto file = make_com< CFileInStream >( path );
+        error = file->openError();
+        stream = ComPtr< IInStream >{ file.get() };
+    }
+    if ( error != 0 ) {
+        throw ZolException( "Failed to open the archive file", std::error_code{ error, std::system_category() },
+                            path.string() );
+    }
+    return stream;
+}
+
+std::vector< UInt32 > sorted_indices( std::vector< std::uint32_t > indices, std::uint32_t itemsCount ) {
+    std::sort( indices.begin(), indices.end() );
+    indices.erase( std::unique( indices.begin(), indices.end() ), indices.end() );
+    if ( !indices.empty() && indices.back() >= itemsCount ) {
+        throw ZolException( "Cannot extract the item at the index " + std::to_string( indices.back() ),
+                            make_error_code( ZolError::InvalidIndex ) );
+    }
+    return indices;
+}
+
+} // namespace
+
+ZolInputArchive::ConstIterator::ConstIterator( std::uint32_t itemIndex, const ZolInputArchive& archive ) noexcept
+    : mItemOffset{ itemIndex, &archive } {}
+
+ZolInputArchive::ConstIterator& ZolInputArchive::ConstIterator::operator++() noexcept {
+    ++mItemOffset;
+    return *this;
+}
+
+ZolInputArchive::ConstIterator ZolInputArchive::ConstIterator::operator++( int ) noexcept {
+    ConstIterator previous{ *this };
+    ++mItemOffset;
+    return previous;
+}
+
+bool ZolInputArchive::ConstIterator::operator==( const ConstIterator& other ) const noexcept {
+    return mItemOffset == other.mItemOffset;
+}
+
+bool ZolInputArchive::ConstIterator::operator!=( const ConstIterator& other ) const noexcept {
+    return !( *this == other );
+}
+
+ZolInputArchive::ConstIterator::reference ZolInputArchive::ConstIterator::operator*() const noexcept {
+    return mItemOffset;
+}
+
+ZolInputArchive::ConstIterator::pointer ZolInputArchive::ConstIterator::operator->() const noexcept {
+    return &mItemOffset;
+}
+
+ZolInputArchive::ZolInputArchive( const ZolAbstractArchiveHandler& handler,
+                                  const tstring& inFile,
+                                  ArchiveStartOffset startOffset )
+    : mHandler{ handler }, mInArchive{ nullptr }, mArchivePath{ inFile }, mIsMultiVolumeInput{ false } {
+    mIsMultiVolumeInput = handler.format() != ZolFormat::Split && ends_with_first_volume_extension( inFile );
+    const auto inStream = open_file_input( fs::path{ inFile }, mIsMultiVolumeInput );
+    openArchive( inStream.get(), startOffset );
+}
+
+ZolInputArchive::ZolInputArchive( const ZolAbstractArchiveHandler& handler,
+                                  const std::vector< byte_t >& inBuffer,
+                                  ArchiveStartOffset startOffset )
+    : mHandler{ handler }, mInArchive{ nullptr }, mIsMultiVolumeInput{ false } {
+    const auto inStream = make_com< CBufferInStream >( inBuffer );
+    openArchive( inStream.get(), startOffset );
+}
+
+ZolInputArchive::ZolInputArchive( const ZolAbstractArchiveHandler& handler,
+                                  std::istream& inStream,
+                                  ArchiveStartOffset startOffset )
+    : mHandler{ handler }, mInArchive{ nullptr }, mIsMultiVolumeInput{ false } {
+    const auto stream = make_com< CStdInStream >( inStream );
+    openArchive( stream.get(), startOffset );
+}
+
+ZolInputArchive::~ZolInputArchive() {
+    if ( mInArchive != nullptr ) {
+        mInArchive->Close();
+        mInArchive->Release();
+    }
+}
+
+void ZolInputArchive::openArchive( IInStream* inStream, ArchiveStartOffset startOffset ) {
+    auto engineArchive = mHandler.library().initInArchive( mHandler.format() );
+    const auto openCallback = make_com< ArchiveOpenCallback >( mHandler, fs::path{ mArchivePath } );
+    const UInt64 archiveStart = 0;
+    const UInt64* maxCheckStartPosition = startOffset == ArchiveStartOffset::FileStart ? &archiveStart : nullptr;
+    // S_FALSE means "not an archive of this format": anything but S_OK is a failure.
+    const HRESULT result = engineArchive->Open( inStream, maxCheckStartPosition, openCallback.get() );
+    if ( result != S_OK ) {
+        engineArchive->Close();
+        const std::error_code code = openCallback->passwordWasAsked()
+                                     ? make_error_code( OperationResult::OpenErrorEncrypted )
+                                     : make_hresult_code( result );
+        if ( mArchivePath.empty() ) {
+            throw ZolException( "Could not open the archive", code );
+        }
+        throw ZolException( "Could not open the archive", code, mArchivePath );
+    }
+    mInArchive = engineArchive.detach();
+}
+
+const tstring& ZolInputArchive::archivePath() const noexcept {
+    return mArchivePath;
+}
+
+const ZolAbstractArchiveHandler& ZolInputArchive::handler() const noexcept {
+    return mHandler;
+}
+
+IInArchive* ZolInputArchive::engineArchive() const noexcept {
+    return mInArchive;
+}
+
+std::uint32_t ZolInputArchive::itemsCount() const {
+    UInt32 count = 0;
+    const HRESULT result = mInArchive->GetNumberOfItems( &count );
+    if ( result != S_OK ) {
+        throw ZolException( "Could not retrieve the number of items in the archive", make_hresult_code( result ) );
+    }
+    return count;
+}
+
+ZolPropVariant ZolInputArchive::archiveProperty( ZolProperty property ) const {
+    ZolPropVariant value;
+    const HRESULT result = mInArchive->GetArchiveProperty( static_cast< PROPID >( property ), &value );
+    if ( FAILED( result ) ) {
+        throw ZolException( "Could not retrieve archive property", make_hresult_code( result ) );
+    }
+    return value;
+}
+
+ZolPropVariant ZolInputArchive::itemProperty( std::uint32_t index, ZolProperty property ) const {
+    ZolPropVariant value;
+    const HRESULT result = mInArchive->GetProperty( index, static_cast< PROPID >( property ), &value );
+    if ( FAILED( result ) ) {
+        throw ZolException( "Could not retrieve property for item at the index " + std::to_string( index ),
+                            make_hresult_code( result ) );
+    }
+    if ( property == ZolProperty::Path && value.isEmpty() && !mArchivePath.empty() &&
+         format_derives_item_name( mHandler.format() ) &&
+         itemProperty( index, ZolProperty::Name ).isEmpty() ) {
+        // The archive's file name without its last extension (and without ".001" for volumes).
+        fs::path archiveName = fs::path{ mArchivePath }.filename();
+        if ( mIsMultiVolumeInput ) {
+            archiveName = archiveName.stem();
+        }
+        const tstring itemName = archiveName.stem().string();
+        if ( !itemName.empty() ) {
+            value = ZolPropVariant{ widen( itemName ) };
+        }
+    }
+    return value;
+}
+
+ZolArchiveItemOffset ZolInputArchive::itemAtIndex( std::uint32_t index ) const {
+    if ( index >= itemsCount() ) {
+        throw ZolException( "Cannot get the item at the index " + std::to_string( index ),
+                            make_error_code( ZolError::InvalidIndex ) );
+    }
+    return ZolArchiveItemOffset{ index, this };
+}
+
+bool ZolInputArchive::isItemFolder( std::uint32_t index ) const {
+    const ZolPropVariant value = itemProperty( index, ZolProperty::IsDir );
+    return !value.isEmpty() && value.getBool();
+}
+
+bool ZolInputArchive::isItemEncrypted( std::uint32_t index ) const {
+    const ZolPropVariant value = itemProperty( index, ZolProperty::Encrypted );
+    return value.isBool() && value.getBool();
+}
+
+void ZolInputArchive::test() const {
+    make_com< ExtractCallback >( *this )->run( {}, true );
+}
+
+void ZolInputArchive::testItem( std::uint32_t index ) const {
+    if ( index >= itemsCount() ) {
+        throw ZolException( "Cannot test item at the index " + std::to_string( index ),
+                            make_error_code( ZolError::InvalidIndex ) );
+    }
+    make_com< ExtractCallback >( *this )->run( { index }, true );
+}
+
+void ZolInputArchive::extractTo( const tstring& outDir ) const {
+    make_com< FileExtractCallback >( *this, outDir )->run( {}, false );
+}
+
+void ZolInputArchive::extractTo( const tstring& outDir, std::vector< std::uint32_t > indices ) const {
+    const auto sortedIndices = sorted_indices( std::move( indices ), itemsCount() );
+    if ( sortedIndices.empty() ) {
+        return;
+    }
+    make_com< FileExtractCallback >( *this, outDir )->run( sortedIndices, false );
+}
+
+void ZolInputArchive::extractTo( std::vector< byte_t >& outBuffer, std::uint32_t index ) const {
+    const auto indices = sorted_indices( { index }, itemsCount() );
+    if ( isItemFolder( index ) ) {
+        throw ZolException( "Cannot extract a folder into a buffer", make_error_code( ZolError::ItemIsAFolder ) );
+    }
+    make_com< BufferExtractCallback >( *this, outBuffer )->run( indices, false );
+}
+
+void ZolInputArchive::extractTo( std::map< tstring, std::vector< byte_t > >& outBuffers ) const {
+    make_com< BufferExtractCallback >( *this, outBuffers )->run( {}, false );
+}
+
+void ZolInputArchive::extractTo( std::ostream& outStream, std::uint32_t index ) const {
+    const auto indices = sorted_indices( { index }, itemsCount() );
+    if ( isItemFolder( index ) ) {
+        throw ZolException( "Cannot extract a folder into a stream", make_error_code( ZolError::ItemIsAFolder ) );
+    }
+    make_com< StreamExtractCallback >( *this, outStream )->run( indices, false );
+}
+
+ZolInputArchive::ConstIterator ZolInputArchive::find( const tstring& path ) const {
+    return std::find_if( cbegin(), cend(), [ &path ]( const ZolArchiveItemOffset& item ) { return item.path() == path; } );
+}
+
+bool ZolInputArchive::contains( const tstring& path ) const {
+    return find( path ) != cend();
+}
+
+ZolInputArchive::ConstIterator ZolInputArchive::begin() const noexcept {
+    return cbegin();
+}
+
+ZolInputArchive::ConstIterator ZolInputArchive::end() const {
+    return cend();
+}
+
+ZolInputArchive::ConstIterator ZolInputArchive::cbegin() const noexcept {
+    return ConstIterator{ 0, *this };
+}
+
+ZolInputArchive::ConstIterator ZolInputArchive::cend() const {
+    return ConstIterator{ itemsCount(), *this };
+}
+
+} // namespace zolta
