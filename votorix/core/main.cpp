@@ -20,6 +20,14 @@ void install_italian_translations(QApplication& app, QTranslator& translator)
         app.installTranslator(&translator);
 }
 
+// Stands in for the main window until that exists.
+std::unique_ptr<QMainWindow> placeholder_window()
+{
+    auto window = std::make_unique<QMainWindow>();
+    window->setWindowTitle(appinfo::defaultTitle);
+    return window;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -36,8 +44,7 @@ int main(int argc, char* argv[])
     install_italian_translations(app, translator);
     TerminationWatcher terminationWatcher;
 
-    auto window = std::make_unique<QMainWindow>();
-    window->setWindowTitle(appinfo::defaultTitle);
+    std::unique_ptr<QMainWindow> window = placeholder_window();
     window->show();
     const int result = app.exec();
     window.reset();
