@@ -1,0 +1,113 @@
+#include "filesystemitem.hpp"
+
+#include "fsutil.hpp"
+
+#include "zolta/zolexception.hpp"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zolta {
+
+namespace {
+constexpr std::uint64_t kUnixEpochTicks = 116444736000000000ULL;
+
+FILETIME to_filetime( const timespec& time ) noexcept {
+    const std::int64_t ticks = static_cast< std::int64_t >( time.tv_sec ) * 10000000 + time.tv_nsec / 100;
+    const std::uint64_t filetime = ticks < -static_cast< std::int64_t >( kUnixEpochTicks )
+                                   ? 0 : kUnixEpochTicks + static_cast< std::uint64_t >( ticks );
+    return FILETIME{ static_cast< DWORD >( filetime ), static_cast< DWORD >( filetime >> 32U ) };
+}
+
+[[noreturn]] void throw_entry_error( int error, const fs::path& path ) {
+    throw ZolException{ "Cannot read file entry", std::error_code{ error, std::system_category() }, path.string() };
+}
+} // namespace
+
+FilesystemItem::FilesystemItem( const fs::path& path, const tstring& inArchiveName, bool followSymlinks )
+    : mPath{ path }, mInArchivePath{ inArchiveName.empty() ? in_archive_path( path ) : fs::path{ inArchiveName } } {
+    readStatus( followSymlinks );
+}
+
+FilesystemItem::FilesystemItem( const fs::directory_entry& entry, const fs::path& searchPath, bool followSymlinks )
+    : mPath{ entry.path() }, mInArchivePath{ in_archive_path( entry.path(), searchPath ) } {
+    readStatus( followSymlinks );
+}
+
+void FilesystemItem::readStatus( bool followSymlinks ) {
+    struct stat status {};
+    const int result = followSymlinks ? ::stat( mPath.c_str(), &status ) : ::lstat( mPath.c_str(), &status );
+    if ( result != 0 ) {
+        throw_entry_error( errno, mPath );
+    }
+    mMode = static_cast< std::uint32_t >( status.st_mode );
+    mSize = S_ISDIR( status.st_mode ) ? 0 : static_cast< std::uint64_t >( status.st_size );
+    mCreationTime = to_filetime( status.st_ctim );
+    mLastAccessTime = to_filetime( status.st_atim );
+    mLastWriteTime = to_filetime( status.st_mtim );
+    if ( S_ISLNK( status.st_mode ) ) {
+        readLinkTarget();
+    }
+}
+
+void FilesystemItem::readLinkTarget() {
+    // The size that lstat reports may be 0 (some file systems) or stale: read until it fits.
+    std::vector< byte_t > target( mSize > 0 ? mSize + 1 : 256 );
+    for ( ;; ) {
+        const ssize_t length = ::readlink( mPath.c_str(), reinterpret_cast< char* >( target.data() ), target.size() );
+        if ( length < 0 ) {
+            throw_entry_error( errno, mPath );
+        }
+        if ( static_cast< std::size_t >( length ) < target.size() ) {
+            target.resize( static_cast< std::size_t >( length ) );
+            break;
+        }
+        target.resize( target.size() * 2 );
+    }
+    mLinkTarget = std::move( target );
+    mSize = mLinkTarget.size();
+}
+
+bool FilesystemItem::isDir() const {
+    return S_ISDIR( mMode );
+}
+
+bool FilesystemItem::isSymLink() const {
+    return S_ISLNK( mMode );
+}
+
+std::uint64_t FilesystemItem::size() const {
+    return mSize;
+}
+
+tstring FilesystemItem::path() const {
+    return mPath.string();
+}
+
+std::uint32_t FilesystemItem::attributes() const {
+    return posix_mode_to_attributes( mMode );
+}
+
+fs::path FilesystemItem::inArchivePath() const {
+    return mInArchivePath;
+}
+
+FILETIME FilesystemItem::creationTime() const {
+    return mCreationTime;
+}
+
+FILETIME FilesystemItem::lastAccessTime() const {
+    return mLastAccessTime;
+}
+
+FILETIME FilesystemItem::lastWriteTime() const {
+    return mLastWriteTime;
+}
+
+ComPtr< ISequentialInStream > FilesystemItem::openStream() const {
+    // TODO streams
+    return {};
+}
+
+} // namespace zolta

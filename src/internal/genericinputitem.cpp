@@ -1,0 +1,62 @@
+#include "genericinputitem.hpp"
+
+#include "stringutil.hpp"
+
+#include <chrono>
+#include <sys/stat.h>
+
+namespace zolta {
+
+namespace {
+// 100-nanosecond ticks between 1601-01-01 and 1970-01-01.
+constexpr std::uint64_t kUnixEpochTicks = 116444736000000000ULL;
+} // namespace
+
+tstring GenericInputItem::name() const {
+    return inArchivePath().filename().string();
+}
+
+ZolPropVariant GenericInputItem::itemProperty( ZolProperty property ) const {
+    switch ( property ) {
+        case ZolProperty::Path:
+            return ZolPropVariant{ widen( inArchivePath().generic_string() ) };
+        case ZolProperty::Name:
+            return ZolPropVariant{ widen( name() ) };
+        case ZolProperty::IsDir:
+            return ZolPropVariant{ isDir() };
+        case ZolProperty::Size:
+            return ZolPropVariant{ size() };
+        case ZolProperty::Attrib:
+            return ZolPropVariant{ attributes() };
+        case ZolProperty::PosixAttrib:
+            return ZolPropVariant{ static_cast< std::uint32_t >( attributes() >> 16U ) };
+        case ZolProperty::CTime:
+            return ZolPropVariant{ creationTime() };
+        case ZolProperty::ATime:
+            return ZolPropVariant{ lastAccessTime() };
+        case ZolProperty::MTime:
+            return ZolPropVariant{ lastWriteTime() };
+        case ZolProperty::IsAnti:
+            return ZolPropVariant{ false };
+        default:
+            return ZolPropVariant{};
+    }
+}
+
+std::uint32_t posix_mode_to_attributes( std::uint32_t mode ) noexcept {
+    std::uint32_t attributes = FILE_ATTRIBUTE_UNIX_EXTENSION | ( mode << 16U );
+    attributes |= S_ISDIR( mode ) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if ( ( mode & S_IWUSR ) == 0 ) {
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    return attributes;
+}
+
+FILETIME current_filetime() noexcept {
+    using namespace std::chrono;
+    const auto sinceEpoch = duration_cast< nanoseconds >( system_clock::now().time_since_epoch() ).count();
+    const std::uint64_t ticks = kUnixEpochTicks + static_cast< std::uint64_t >( sinceEpoch / 100 );
+    return FILETIME{ static_cast< DWORD >( ticks ), static_cast< DWORD >( ticks >> 32U ) };
+}
+
+} // namespace zolta

@@ -1,0 +1,49 @@
+#ifndef ZOLTA_INTERNAL_GENERICINPUTITEM_HPP
+#define ZOLTA_INTERNAL_GENERICINPUTITEM_HPP
+
+#include "com.hpp"
+
+#include "zolta/windows.hpp"
+#include "zolta/zolgenericitem.hpp"
+#include "zolta/zolpropvariant.hpp"
+#include "zolta/zoltatypes.hpp"
+
+#include <cstdint>
+
+namespace zolta {
+
+// An item that a writer puts into an archive: a file-system entry, a byte buffer or a stream.
+class GenericInputItem : public ZolGenericItem {
+  public:
+    // The path under which the item is stored in the archive.
+    virtual fs::path inArchivePath() const = 0;
+
+    virtual FILETIME creationTime() const = 0;
+    virtual FILETIME lastAccessTime() const = 0;
+    virtual FILETIME lastWriteTime() const = 0;
+
+    // The item's content for the engine, with one reference owned by the result; null for a
+    // folder. Throws ZolException, with the item's path as the failed file, when the content
+    // cannot be opened.
+    virtual ComPtr< ISequentialInStream > openStream() const = 0;
+
+    // The last component of the in-archive path.
+    tstring name() const override;
+
+    // The values the engine's update callback asks for: path, name, folder flag, size,
+    // attributes (also as a plain POSIX mode), the three times and the anti-item flag.
+    ZolPropVariant itemProperty( ZolProperty property ) const override;
+
+  protected:
+    GenericInputItem() = default;
+};
+
+// The engine's attribute word of a POSIX file mode.
+std::uint32_t posix_mode_to_attributes( std::uint32_t mode ) noexcept;
+
+// The current time as the engine counts it.
+FILETIME current_filetime() noexcept;
+
+} // namespace zolta
+
+#endif // ZOLTA_INTERNAL_GENERICINPUTITEM_HPP
