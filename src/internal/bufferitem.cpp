@@ -1,5 +1,7 @@
 #include "bufferitem.hpp"
 
+#include "zolta/zolexception.hpp"
+
 #include <sys/stat.h>
 
 namespace zolta {
@@ -44,8 +46,7 @@ FILETIME BufferItem::lastWriteTime() const {
 }
 
 ComPtr< ISequentialInStream > BufferItem::openStream() const {
-    // TODO streams
-    return {};
+    throw ZolException{ "Cannot open the input item", make_error_code( ZolError::UnsupportedOperation ), path() };
 }
 
 } // namespace zolta

@@ -1,6 +1,6 @@
 #include "filesystemitem.hpp"
 
-#include "fsutil.hpp"
+#include "internal/fsutil.hpp"
 
 #include "zolta/zolexception.hpp"
 
@@ -106,8 +106,7 @@ FILETIME FilesystemItem::lastWriteTime() const {
 }
 
 ComPtr< ISequentialInStream > FilesystemItem::openStream() const {
-    // TODO streams
-    return {};
+    throw ZolException{ "Cannot open the input item", make_error_code( ZolError::UnsupportedOperation ), path() };
 }
 
 } // namespace zolta

@@ -1,6 +1,6 @@
 #include "genericinputitem.hpp"
 
-#include "stringutil.hpp"
+#include "internal/stringutil.hpp"
 
 #include <chrono>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #ifndef ZOLTA_INTERNAL_GENERICINPUTITEM_HPP
 #define ZOLTA_INTERNAL_GENERICINPUTITEM_HPP
 
-#include "com.hpp"
+#include "internal/com.hpp"
 
 #include "zolta/windows.hpp"
 #include "zolta/zolgenericitem.hpp"

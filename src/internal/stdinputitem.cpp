@@ -1,5 +1,7 @@
 #include "stdinputitem.hpp"
 
+#include "zolta/zolexception.hpp"
+
 #include <sys/stat.h>
 
 namespace zolta {
@@ -58,8 +60,7 @@ FILETIME StdInputItem::lastWriteTime() const {
 }
 
 ComPtr< ISequentialInStream > StdInputItem::openStream() const {
-    // TODO streams
-    return {};
+    throw ZolException{ "Cannot open the input item", make_error_code( ZolError::UnsupportedOperation ), path() };
 }
 
 } // namespace zolta

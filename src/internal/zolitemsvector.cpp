@@ -2,7 +2,7 @@
 
 #include "bufferitem.hpp"
 #include "filesystemitem.hpp"
-#include "fsutil.hpp"
+#include "internal/fsutil.hpp"
 #include "stdinputitem.hpp"
 
 #include "zolta/zolexception.hpp"
