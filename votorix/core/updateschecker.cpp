@@ -70,6 +70,13 @@ void UpdatesChecker::checkForUpdates()
     request.setTransferTimeout(updates::transferTimeoutMs);
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::finished, this, &UpdatesChecker::replyFinished);
+    // A version reply is tiny: a bigger one is cut short instead of being held in memory.
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+        if (received > updates::maxReplySize && m_reply) {
+            m_tooBig = true;
+            m_reply->abort();
+        }
+    });
 }
 
 void UpdatesChecker::answerLater(const QString& error)
@@ -84,6 +91,11 @@ void UpdatesChecker::replyFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    if (m_tooBig) {
+        m_tooBig = false;
+        emit errorMsg(updates::invalidReplyMessage);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         emit errorMsg(reply->errorString());
         return;

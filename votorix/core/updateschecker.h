@@ -36,6 +36,7 @@ private slots:
 private:
     QNetworkAccessManager* m_network;
     QPointer<QNetworkReply> m_reply;
+    bool m_tooBig = false;
 
     void answerLater(const QString& error);
     void answer(const QByteArray& body);

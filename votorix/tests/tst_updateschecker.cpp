@@ -194,6 +194,7 @@ void TestUpdatesChecker::replies_data()
     QTest::newRow("version text") << QByteArray("200 OK") << QByteArray("{\"version\":\"nuova\"}") << true;
     QTest::newRow("huge reply") << QByteArray("200 OK")
                                 << QByteArray("{\"version\":\"9.0\",\"x\":\"" + QByteArray(100000, 'a') + "\"}") << true;
+    QTest::newRow("very big reply") << QByteArray("200 OK") << QByteArray(3000000, ' ') + "{\"version\":\"9.0\"}" << true;
     QTest::newRow("no content") << QByteArray("204 No Content") << QByteArray() << true;
     QTest::newRow("not found") << QByteArray("404 Not Found") << QByteArray("{\"version\":\"9.0\"}") << false;
     QTest::newRow("server error") << QByteArray("500 Internal Server Error") << QByteArray() << false;
