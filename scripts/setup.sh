@@ -6,6 +6,7 @@ set -euo pipefail
 mode="${1:-run}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
+# JOBS limits the parallel build and test jobs (default: one per processor).
 
 packages=(build-essential cmake python3 p7zip-full xz-utils xorriso catch2
           qtbase5-dev qttranslations5-l10n libqcustomplot-dev)
@@ -31,7 +32,7 @@ configure_and_build() {
     cmake -S "$root" -B "$build" \
         -DZOLTA_ENGINE_PATH=/usr/lib/p7zip/7z.so \
         -DZOLTA_TEST_DATA_DIR="$build/testdata"
-    cmake --build "$build" -j "$(nproc)"
+    cmake --build "$build" -j "${JOBS:-$(nproc)}"
 }
 
 install_missing_packages
@@ -48,7 +49,7 @@ case "$mode" in
         ;;
     test)
         export QT_QPA_PLATFORM=offscreen
-        ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+        ctest --test-dir "$build" --output-on-failure -j "${JOBS:-$(nproc)}"
         ;;
     *)
         echo "usage: $0 run|test" >&2
