@@ -86,6 +86,13 @@ FileExtractCallback::ItemMetadata FileExtractCallback::metadataOf( const ZolArch
     ItemMetadata metadata;
     metadata.relativePath = std::move( relativePath );
     metadata.attributes = item.attributes();
+    if ( ( metadata.attributes & kPosixModeFlag ) == 0 ) {
+        // Some formats (tar) keep the POSIX mode apart from the attribute word.
+        const ZolPropVariant posixMode = item.itemProperty( ZolProperty::PosixAttrib );
+        if ( posixMode.isUInt32() ) {
+            metadata.attributes |= kPosixModeFlag | ( posixMode.getUInt32() << 16U );
+        }
+    }
     metadata.accessTime = item.itemProperty( ZolProperty::ATime );
     metadata.writeTime = item.itemProperty( ZolProperty::MTime );
     return metadata;
