@@ -1,6 +1,6 @@
 #include "bufferitem.hpp"
 
-#include "zolta/zolexception.hpp"
+#include "internal/cbufferinstream.hpp"
 
 #include <sys/stat.h>
 
@@ -46,7 +46,7 @@ FILETIME BufferItem::lastWriteTime() const {
 }
 
 ComPtr< ISequentialInStream > BufferItem::openStream() const {
-    throw ZolException{ "Cannot open the input item", make_error_code( ZolError::UnsupportedOperation ), path() };
+    return ComPtr< ISequentialInStream >{ make_com< CBufferInStream >( mBuffer ).get() };
 }
 
 } // namespace zolta

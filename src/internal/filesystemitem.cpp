@@ -1,5 +1,7 @@
 #include "filesystemitem.hpp"
 
+#include "internal/cbufferinstream.hpp"
+#include "internal/cfileinstream.hpp"
 #include "internal/fsutil.hpp"
 
 #include "zolta/zolexception.hpp"
@@ -106,7 +108,19 @@ FILETIME FilesystemItem::lastWriteTime() const {
 }
 
 ComPtr< ISequentialInStream > FilesystemItem::openStream() const {
-    throw ZolException{ "Cannot open the input item", make_error_code( ZolError::UnsupportedOperation ), path() };
+    if ( isDir() ) {
+        return {};
+    }
+    if ( isSymLink() ) {
+        return ComPtr< ISequentialInStream >{ make_com< CBufferInStream >( mLinkTarget ).get() };
+    }
+    auto fileStream = make_com< CFileInStream >( mPath );
+    if ( !fileStream->isOpen() ) {
+        throw ZolException{ "Cannot open the input file",
+                            std::error_code{ fileStream->openError(), std::system_category() },
+                            path() };
+    }
+    return ComPtr< ISequentialInStream >{ fileStream.get() };
 }
 
 } // namespace zolta

@@ -1,6 +1,6 @@
 #include "stdinputitem.hpp"
 
-#include "zolta/zolexception.hpp"
+#include "internal/cstdinstream.hpp"
 
 #include <sys/stat.h>
 
@@ -60,7 +60,7 @@ FILETIME StdInputItem::lastWriteTime() const {
 }
 
 ComPtr< ISequentialInStream > StdInputItem::openStream() const {
-    throw ZolException{ "Cannot open the input item", make_error_code( ZolError::UnsupportedOperation ), path() };
+    return ComPtr< ISequentialInStream >{ make_com< CStdInStream >( mStream ).get() };
 }
 
 } // namespace zolta

@@ -172,6 +172,19 @@ std::vector< TestInputPath > filtered_inputs( FilteredList list ) {
     return result;
 }
 
+// The item's content as the engine reads it.
+std::vector< byte_t > item_content( const GenericInputItem& item ) {
+    std::vector< byte_t > content;
+    const auto stream = item.openStream();
+    std::vector< byte_t > chunk( 64 * 1024 );
+    UInt32 processed = 0;
+    while ( stream && stream->Read( chunk.data(), static_cast< UInt32 >( chunk.size() ), &processed ) == S_OK &&
+            processed > 0 ) {
+        content.insert( content.end(), chunk.begin(), chunk.begin() + processed );
+    }
+    return content;
+}
+
 // A temporary tree, deeper than the test tree, removed again at the end of the check.
 class DeepTree final {
   public:
@@ -810,6 +823,8 @@ TEST_CASE( "ZolItemsVector: Indexing a single file", "[zolitemsvector]" ) {
         REQUIRE( itemsVector[ 0 ].inArchivePath() == testInput.expectedItem );
         REQUIRE( itemsVector[ 0 ].path() == testInput.inputFile.u8string() );
         REQUIRE( itemsVector[ 0 ].size() == fs::file_size( testInput.inputFile ) );
+        const bool sameContent = item_content( itemsVector[ 0 ] ) == read_file_bytes( testInput.inputFile );
+        REQUIRE( sameContent );
     }
 }
 
@@ -838,6 +853,8 @@ TEST_CASE( "ZolItemsVector: Indexing a single stream", "[zolitemsvector]" ) {
         REQUIRE( itemsVector[ 0 ].inArchivePath() == "custom_name.ext" );
         REQUIRE( itemsVector[ 0 ].path() == "custom_name.ext" );
         REQUIRE( itemsVector[ 0 ].size() == fs::file_size( testInput ) );
+        const bool sameContent = item_content( itemsVector[ 0 ] ) == read_file_bytes( testInput );
+        REQUIRE( sameContent );
     }
 }
 
@@ -853,5 +870,7 @@ TEST_CASE( "ZolItemsVector: Indexing a single buffer", "[zolitemsvector]" ) {
         REQUIRE( itemsVector[ 0 ].inArchivePath() == "custom_name.ext" );
         REQUIRE( itemsVector[ 0 ].path() == "custom_name.ext" );
         REQUIRE( itemsVector[ 0 ].size() == fs::file_size( testInput ) );
+        const bool sameContent = item_content( itemsVector[ 0 ] ) == read_file_bytes( testInput );
+        REQUIRE( sameContent );
     }
 }
