@@ -10,16 +10,27 @@ namespace zolta {
 namespace {
 // 100-nanosecond ticks between 1601-01-01 and 1970-01-01.
 constexpr std::uint64_t kUnixEpochTicks = 116444736000000000ULL;
+
+// The in-archive path as the engine stores it: "/" between components, without inner "."
+// components or a trailing separator ("./folder/" is stored as "folder").
+tstring engine_item_path( const fs::path& inArchivePath ) {
+    tstring text = inArchivePath.lexically_normal().generic_string();
+    while ( text.size() > 1 && text.back() == '/' ) {
+        text.pop_back();
+    }
+    return text;
+}
+
 } // namespace
 
 tstring GenericInputItem::name() const {
-    return inArchivePath().filename().string();
+    return fs::path{ engine_item_path( inArchivePath() ) }.filename().string();
 }
 
 ZolPropVariant GenericInputItem::itemProperty( ZolProperty property ) const {
     switch ( property ) {
         case ZolProperty::Path:
-            return ZolPropVariant{ widen( inArchivePath().generic_string() ) };
+            return ZolPropVariant{ widen( engine_item_path( inArchivePath() ) ) };
         case ZolProperty::Name:
             return ZolPropVariant{ widen( name() ) };
         case ZolProperty::IsDir:
