@@ -9,6 +9,10 @@
 
 namespace zolta {
 
+// The engine reads and writes it as a PROPVARIANT.
+static_assert( sizeof( ZolPropVariant ) == sizeof( PROPVARIANT ), "ZolPropVariant must keep the PROPVARIANT layout" );
+static_assert( std::is_standard_layout< ZolPropVariant >::value, "ZolPropVariant must keep the PROPVARIANT layout" );
+
 namespace {
 
 [[noreturn]] void throw_wrong_type( const char* message ) {

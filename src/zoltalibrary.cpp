@@ -25,7 +25,8 @@ bool has_compatible_interface_layout( void* libHandle ) noexcept {
     PROPVARIANT value{};
     value.vt = VT_EMPTY;
     const HRESULT result = getModuleProp( NModulePropID::kInterfaceType, &value );
-    const bool compatible = result == S_OK && ( value.vt == VT_EMPTY || ( value.vt == VT_UI4 && value.ulVal == 0 ) );
+    // No answer means no knowledge of the layout: refuse rather than guess.
+    const bool compatible = result == S_OK && value.vt == VT_UI4 && value.ulVal == 0;
     VariantClear( &value );
     return compatible;
 }

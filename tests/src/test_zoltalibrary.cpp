@@ -135,6 +135,12 @@ TEST_CASE( "ZoltaLibrary: Loading failures", "[zoltalibrary][load]" ) {
                               "The 7-zip library's interface layout is not supported",
                               make_error_code( ZolError::IncompatibleEngine ) );
     }
+
+    SECTION( "An engine too old to tell its interface layout" ) {
+        require_load_failure( ZOLTA_TEST_NO_MODULE_PROP_ENGINE,
+                              "The 7-zip library's interface layout is not supported",
+                              make_error_code( ZolError::IncompatibleEngine ) );
+    }
 }
 
 TEST_CASE( "ZoltaLibrary: Large page mode", "[zoltalibrary][setLargePageMode]" ) {
