@@ -45,8 +45,13 @@ void ExtractCallback::run( const std::vector< UInt32 >& indices, bool testMode )
         storeError( std::current_exception() );
     }
     // A stored failure wins even when the engine reports success: it may ignore our answers.
-    if ( mStoredError ) {
-        std::rethrow_exception( mStoredError );
+    std::exception_ptr storedError;
+    {
+        const std::lock_guard< std::mutex > lock{ mErrorMutex };
+        storedError = mStoredError;
+    }
+    if ( storedError ) {
+        std::rethrow_exception( storedError );
     }
     if ( result != S_OK ) {
         throw ZolException( "Could not extract the archive", make_hresult_code( result ) );
@@ -154,10 +159,12 @@ const ZolInputArchive& ExtractCallback::inputArchive() const noexcept {
 }
 
 bool ExtractCallback::hasStoredError() const noexcept {
+    const std::lock_guard< std::mutex > lock{ mErrorMutex };
     return static_cast< bool >( mStoredError );
 }
 
 void ExtractCallback::storeError( std::exception_ptr error ) noexcept {
+    const std::lock_guard< std::mutex > lock{ mErrorMutex };
     if ( !mStoredError ) {
         mStoredError = std::move( error );
     }

@@ -5,6 +5,7 @@
 #include "zolta/zolinputarchive.hpp"
 
 #include <exception>
+#include <mutex>
 #include <vector>
 
 namespace zolta {
@@ -53,6 +54,8 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
     HRESULT failWith( std::exception_ptr error ) noexcept;
 
     const ZolInputArchive& mInputArchive;
+    // Progress reports may come from the engine's worker threads.
+    mutable std::mutex mErrorMutex;
     std::exception_ptr mStoredError;
     bool mTestMode;
     Int32 mAskMode;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -301,4 +302,26 @@ TEST_CASE( "ZolExtractor: A damaged item fails and nothing of it is handed back"
     fs::remove_all( scratch.path() / "out", ignored );
     fs::remove( archive, ignored );
     fs::remove( source, ignored );
+}
+
+TEST_CASE( "ZolExtractor: A failure inside a callback reaches the caller", "[zolextractor]" ) {
+    const auto tar = make_tar( { { "first.txt", Kind::File, "first" }, { "second.txt", Kind::File, "second" } } );
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    ZolMemExtractor extractor{ lib, ZolFormat::Tar };
+    std::map< tstring, std::vector< byte_t > > contents;
+
+    SECTION( "The caller's own exception comes back unchanged" ) {
+        extractor.setFileCallback( []( const tstring& path ) {
+            if ( path == "second.txt" ) {
+                throw std::runtime_error( "stop at " + path );
+            }
+        } );
+        REQUIRE_THROWS_WITH( extractor.extract( tar, contents ), "stop at second.txt" );
+        REQUIRE( contents.count( "second.txt" ) == 0 );
+    }
+
+    SECTION( "A progress callback can stop the extraction" ) {
+        extractor.setProgressCallback( []( std::uint64_t ) { return false; } );
+        REQUIRE_THROWS_AS( extractor.extract( tar, contents ), ZolException );
+    }
 }
