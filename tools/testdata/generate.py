@@ -11,6 +11,7 @@ lets a second run, also from another build tree, only copy the header.
 
 import argparse
 import concurrent.futures
+import fcntl
 import hashlib
 import json
 import os
@@ -816,6 +817,12 @@ def stamp_value():
     return digest.hexdigest()
 
 
+RANDOM_SALTED = {"test_archives/" + D_ENCRYPTED + "/encrypted.7z",
+                 "test_archives/" + D_ENCRYPTED + "/encrypted.aes256.zip",
+                 "test_archives/" + D_ENCRYPTED + "/encrypted.zipcrypto.zip",
+                 "test_archives/" + D_HEADER_ENC + "/header_encrypted.7z"}
+
+
 def manifest(root, measured):
     files = []
     base = os.path.join(root, "test_archives")
@@ -823,8 +830,13 @@ def manifest(root, measured):
         for name in sorted(filenames):
             path = os.path.join(dirpath, name)
             data = read(path)
-            files.append({"path": os.path.relpath(path, root), "size": len(data),
-                          "sha256": hashlib.sha256(data).hexdigest()})
+            relative = os.path.relpath(path, root)
+            entry = {"path": relative, "size": len(data),
+                     "sha256": hashlib.sha256(data).hexdigest()}
+            if relative in RANDOM_SALTED:
+                # The tool draws a fresh salt and IV each run: sizes and CRCs stay, bytes not.
+                entry["byte_stable"] = False
+            files.append(entry)
     files.sort(key=lambda entry: entry["path"])
     return {"epoch": EPOCH, "packed_sizes": measured, "files": files}
 
@@ -920,6 +932,9 @@ def main():
     parser.add_argument("--force", action="store_true", help="generate even if up to date")
     options = parser.parse_args()
     try:
+        # Two builds sharing one tree take turns.
+        lock = open(os.path.abspath(options.data_dir) + ".lock", "w")
+        fcntl.flock(lock, fcntl.LOCK_EX)
         stored = current_stamp(options.data_dir)
         if options.header_only:
             if stored is None:
