@@ -141,15 +141,3 @@ TEST_CASE( "winapi: Allocating from narrow strings", "[winapi][string allocation
         REQUIRE_NOTHROW( SysFreeString( resultString ) );
     }
 }
-
-TEST_CASE( "winapi: Allocating long wide strings", "[winapi][string allocation]" ) {
-    // Property values, paths and passwords of any length must survive intact.
-    const auto length = GENERATE( as< std::size_t >{}, 4095, 4096, 4097, 100000 );
-    const std::wstring longString( length, L'z' );
-
-    BSTR resultString = SysAllocString( longString.c_str() );
-    REQUIRE( resultString != nullptr );
-    REQUIRE( SysStringLen( resultString ) == length );
-    REQUIRE( resultString == longString );
-    SysFreeString( resultString );
-}

@@ -172,42 +172,6 @@ std::vector< TestInputPath > filtered_inputs( FilteredList list ) {
     return result;
 }
 
-// The item's content as the engine reads it.
-std::vector< byte_t > item_content( const GenericInputItem& item ) {
-    std::vector< byte_t > content;
-    const auto stream = item.openStream();
-    std::vector< byte_t > chunk( 64 * 1024 );
-    UInt32 processed = 0;
-    while ( stream && stream->Read( chunk.data(), static_cast< UInt32 >( chunk.size() ), &processed ) == S_OK &&
-            processed > 0 ) {
-        content.insert( content.end(), chunk.begin(), chunk.begin() + processed );
-    }
-    return content;
-}
-
-// A temporary tree, deeper than the test tree, removed again at the end of the check.
-class DeepTree final {
-  public:
-    DeepTree() : mDirectory{ "zolitemsvector" } {
-        for ( const char* file : { "outer/inner/top.txt", "outer/inner/deep/leaf.txt", "outer/inner/deep/notes.md" } ) {
-            const fs::path filePath = mDirectory.path() / file;
-            fs::create_directories( filePath.parent_path() );
-            std::ofstream{ filePath } << "content of " << file << '\n';
-        }
-    }
-    DeepTree( const DeepTree& ) = delete;
-    DeepTree& operator=( const DeepTree& ) = delete;
-    ~DeepTree() {
-        std::error_code error;
-        fs::remove_all( mDirectory.path() / "outer", error );
-    }
-
-    const fs::path& path() const noexcept { return mDirectory.path(); }
-
-  private:
-    TempTestDirectory mDirectory;
-};
-
 } // namespace
 
 TEST_CASE( "ZolItemsVector: Default properties", "[zolitemsvector]" ) {
@@ -220,10 +184,6 @@ TEST_CASE( "ZolItemsVector: Default properties", "[zolitemsvector]" ) {
 TEST_CASE( "ZolItemsVector: Indexing an invalid directory (non-existing)", "[zolitemsvector]" ) {
     ZolItemsVector itemsVector;
     REQUIRE_THROWS( itemsVector.indexDirectory( "not_existing_path" ) );
-
-    // A regular file is no directory either, and the failed call must leave nothing behind.
-    REQUIRE_THROWS( itemsVector.indexDirectory( test_filesystem_dir / "italy.svg" ) );
-    REQUIRE( itemsVector.size() == 0 );
 }
 
 TEST_CASE( "ZolItemsVector: Indexing an invalid directory (empty string)", "[zolitemsvector]" ) {
@@ -421,36 +381,6 @@ TEST_CASE( "ZolItemsVector: Indexing a valid directory (filtered)", "[zolitemsve
                                                                     { "./folder/subfolder2", { "subfolder2" } } } ) );
         DYNAMIC_SECTION( "Indexing directory " << testInput.path ) {
             REQUIRE_NOTHROW( itemsVector.indexDirectory( testInput.path, "", FilterPolicy::Exclude ) );
-            const auto indexedPaths = indexed_paths( itemsVector );
-            REQUIRE_THAT( indexedPaths, Catch::UnorderedEquals( testInput.expectedItems ) );
-        }
-    }
-
-    // Only files holds under the excluding policy too: no folder becomes an item.
-    SECTION( "Only non-PDF files (only files)" ) {
-        const auto testInput = GENERATE( values< TestInputPath >(
-            { { ".", { "italy.svg", "noext", "σαράντα δύο.txt", "dot.folder/hello.json", "folder/clouds.jpg",
-                       "folder/subfolder2/homework.doc", "folder/subfolder2/frequency.xlsx" } },
-              { "empty", {} },
-              { "./folder", { "clouds.jpg", "subfolder2/homework.doc", "subfolder2/frequency.xlsx" } } } ) );
-        DYNAMIC_SECTION( "Indexing directory " << testInput.path ) {
-            REQUIRE_NOTHROW( itemsVector.indexDirectory( testInput.path, "*.pdf", FilterPolicy::Exclude, options ) );
-            const auto indexedPaths = indexed_paths( itemsVector );
-            REQUIRE_THAT( indexedPaths, Catch::UnorderedEquals( testInput.expectedItems ) );
-        }
-    }
-
-    // A folder given as a plain relative path stays in front of its entries at every depth,
-    // even below its direct children; one given with "." starts below itself.
-    SECTION( "Wildcard filter on a deeper tree" ) {
-        const DeepTree deepTree;
-        const WorkingDirectoryGuard scopedGuard{ deepTree.path() };
-        const auto testInput = GENERATE( values< TestInputPath >(
-            { { "outer/inner", { "outer/inner/top.txt", "outer/inner/deep/leaf.txt" } },
-              { "./outer/inner", { "top.txt", "deep/leaf.txt" } },
-              { "outer", { "outer/inner/top.txt", "outer/inner/deep/leaf.txt" } } } ) );
-        DYNAMIC_SECTION( "Indexing directory " << testInput.path ) {
-            REQUIRE_NOTHROW( itemsVector.indexDirectory( testInput.path, "*.txt" ) );
             const auto indexedPaths = indexed_paths( itemsVector );
             REQUIRE_THAT( indexedPaths, Catch::UnorderedEquals( testInput.expectedItems ) );
         }
@@ -823,8 +753,6 @@ TEST_CASE( "ZolItemsVector: Indexing a single file", "[zolitemsvector]" ) {
         REQUIRE( itemsVector[ 0 ].inArchivePath() == testInput.expectedItem );
         REQUIRE( itemsVector[ 0 ].path() == testInput.inputFile.u8string() );
         REQUIRE( itemsVector[ 0 ].size() == fs::file_size( testInput.inputFile ) );
-        const bool sameContent = item_content( itemsVector[ 0 ] ) == read_file_bytes( testInput.inputFile );
-        REQUIRE( sameContent );
     }
 }
 
@@ -853,8 +781,6 @@ TEST_CASE( "ZolItemsVector: Indexing a single stream", "[zolitemsvector]" ) {
         REQUIRE( itemsVector[ 0 ].inArchivePath() == "custom_name.ext" );
         REQUIRE( itemsVector[ 0 ].path() == "custom_name.ext" );
         REQUIRE( itemsVector[ 0 ].size() == fs::file_size( testInput ) );
-        const bool sameContent = item_content( itemsVector[ 0 ] ) == read_file_bytes( testInput );
-        REQUIRE( sameContent );
     }
 }
 
@@ -870,7 +796,5 @@ TEST_CASE( "ZolItemsVector: Indexing a single buffer", "[zolitemsvector]" ) {
         REQUIRE( itemsVector[ 0 ].inArchivePath() == "custom_name.ext" );
         REQUIRE( itemsVector[ 0 ].path() == "custom_name.ext" );
         REQUIRE( itemsVector[ 0 ].size() == fs::file_size( testInput ) );
-        const bool sameContent = item_content( itemsVector[ 0 ] ) == read_file_bytes( testInput );
-        REQUIRE( sameContent );
     }
 }

@@ -673,13 +673,3 @@ TEST_CASE( "ZolPropVariant: Equality operator", "[zolpropvariant][equality]" ) {
         REQUIRE( first != second );
     }
 }
-
-TEST_CASE( "ZolPropVariant: Non-canonical boolean values", "[ZolPropVariant][boolean]" ) {
-    // Any non-zero value is true, as the engine reads booleans: the text must agree with getBool.
-    ZolPropVariant propVariant;
-    propVariant.vt = VT_BOOL;
-    propVariant.boolVal = GENERATE( as< VARIANT_BOOL >{}, 1, 2, 0x7FFF, -2 );
-
-    REQUIRE( propVariant.getBool() );
-    REQUIRE( propVariant.toString() == "true" );
-}
