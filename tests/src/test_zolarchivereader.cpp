@@ -232,13 +232,307 @@ GeneratorWrapper< TestInputFormat > single_file_formats() {
 } // namespace test
 } // namespace zolta
 
-// Tests the whole archive, each item, and the index one past the last item.
-#define REQUIRE_ARCHIVE_TESTS( info )                                              \
-    REQUIRE_NOTHROW( ( info ).test() );                                             \
-    for ( std::uint32_t index = 0; index < ( info ).itemsCount(); ++index ) {       \
-        REQUIRE_NOTHROW( ( info ).testItem( index ) );                              \
-    }                                                                               \
-    REQUIRE_THROWS_AS( ( info ).testItem( ( info ).itemsCount() ), ZolException )
+// The shared checks are macros so that every assertion reports the line of the check's use and the
+// expression texts show the arguments as written there.
+
+#define require_archive_item( format, item, archivedItem )                                           \
+    do {                                                                                             \
+        INFO( "Failed while checking file " << ::Catch::Detail::stringify( (item).name() ) );        \
+        REQUIRE( (item).isDir() == (archivedItem).fileInfo.isDir );                                  \
+        if ( !(item).isDir() ) {                                                                     \
+            REQUIRE( (item).isEncrypted() == (archivedItem).isEncrypted );                           \
+        }                                                                                            \
+        if ( format_keeps_item_names( format ) ) {                                                   \
+            REQUIRE( (item).extension() == (archivedItem).fileInfo.ext );                            \
+            REQUIRE( (item).name() == (archivedItem).fileInfo.name );                                \
+            REQUIRE( (item).path() == (archivedItem).inArchivePath );                                \
+        }                                                                                            \
+        if ( format_keeps_item_sizes( format ) ) {                                                   \
+            REQUIRE( (item).size() == (archivedItem).fileInfo.size );                                \
+        }                                                                                            \
+        /* The RAR5 handler does not report the real CRC of an encrypted item. */                    \
+        if ( format_keeps_item_crcs( format ) && !(item).propertyValue( ZolProperty::CRC ).isEmpty() && \
+             ( (format) != ZolFormat::Rar5 || !(item).isEncrypted() ) ) {                            \
+            REQUIRE( (item).crc() == (archivedItem).fileInfo.crc32 );                                \
+        }                                                                                            \
+    } while ( false )
+
+#define require_archive_content( info, testArchive )                                                 \
+    do {                                                                                             \
+        REQUIRE_FALSE( (info).archiveProperties().empty() );                                         \
+        const auto& archive_content = (testArchive).content();                                       \
+        REQUIRE( (info).itemsCount() == archive_content.items.size() );                              \
+        REQUIRE( (info).filesCount() == archive_content.fileCount );                                 \
+        REQUIRE( (info).foldersCount() == archive_content.items.size() - archive_content.fileCount ); \
+        const auto& archive_format = (info).extractionFormat();                                      \
+        if ( format_keeps_item_sizes( archive_format ) ) {                                           \
+            REQUIRE( (info).size() == archive_content.size );                                        \
+            REQUIRE( (info).packSize() == (testArchive).packedSize() );                              \
+        }                                                                                            \
+        REQUIRE_FALSE( (info).isMultiVolume() );                                                     \
+        REQUIRE( (info).volumesCount() == 1 );                                                       \
+        std::vector< ZolArchiveItemInfo > items;                                                     \
+        REQUIRE_NOTHROW( items = (info).items() );                                                   \
+        REQUIRE( items.size() == (info).itemsCount() );                                              \
+        decltype( items.size() ) found_items = 0;                                                    \
+        /* Without a name kept by the format or an archive path, the single item is the match. */   \
+        const bool format_keeps_names = format_keeps_item_names( archive_format );                   \
+        const bool has_archive_path = !(info).archivePath().empty();                                 \
+        const bool match_by_name = format_keeps_names || has_archive_path;                           \
+        for ( const auto& archivedItem : archive_content.items ) {                                   \
+            for ( const auto& item : items ) {                                                       \
+                if ( match_by_name ) {                                                               \
+                    if ( item.name() != archivedItem.fileInfo.name ) {                               \
+                        continue;                                                                    \
+                    }                                                                                \
+                    REQUIRE( (info).find( item.path() ) != (info).cend() );                          \
+                    REQUIRE( (info).contains( item.path() ) );                                       \
+                }                                                                                    \
+                REQUIRE( (info).isItemEncrypted( item.index() ) == archivedItem.isEncrypted );       \
+                REQUIRE( (info).isItemFolder( item.index() ) == archivedItem.fileInfo.isDir );       \
+                require_archive_item( archive_format, item, archivedItem );                          \
+                ++found_items;                                                                       \
+                break;                                                                               \
+            }                                                                                        \
+        }                                                                                            \
+        REQUIRE( items.size() == found_items );                                                      \
+    } while ( false )
+
+#define require_archive_tests( info )                                                                \
+    do {                                                                                             \
+        REQUIRE_NOTHROW( (info).test() );                                                            \
+        for ( std::uint32_t index = 0; index < (info).itemsCount(); ++index ) {                      \
+            REQUIRE_NOTHROW( (info).testItem( index ) );                                             \
+        }                                                                                            \
+        REQUIRE_THROWS_AS( (info).testItem( (info).itemsCount() ), ZolException );                   \
+    } while ( false )
+
+namespace {
+// Items of the encrypted test archives are encrypted with this password; the wrong one is written
+// where it is used.
+const tstring test_password{ "quartzmilk" };
+} // namespace
+
+TEMPLATE_TEST_CASE( "ZolArchiveReader: Reading archives containing only a single file",
+                    "[zolarchivereader]", tstring, buffer_t, stream_t ) {
+    static const WorkingDirectoryGuard guard{ test_archives_dir / "extraction" / "single_file" };
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    auto testArchive = GENERATE( single_file_archives() );
+    DYNAMIC_SECTION( "Archive format: " << testArchive.extension() ) {
+        fs::path arcFileName = clouds.name;
+        arcFileName += "." + testArchive.extension();
+        TestType inputArchive{};
+        open_test_input( arcFileName, inputArchive );
+        ZolArchiveReader info( lib, inputArchive, testArchive.format() );
+        if constexpr ( std::is_same< TestType, tstring >::value ) {
+            REQUIRE( info.archivePath() == arcFileName );
+        } else {
+            REQUIRE( info.archivePath().empty() );
+        }
+        REQUIRE_FALSE( info.hasEncryptedItems() );
+        REQUIRE_FALSE( info.isEncrypted() );
+        require_archive_content( info, testArchive );
+        require_archive_tests(info);
+    }
+}
+
+TEMPLATE_TEST_CASE( "ZolArchiveReader: Reading archives containing multiple files", "[zolarchivereader]",
+                    tstring, buffer_t, stream_t ) {
+    static const WorkingDirectoryGuard guard{ test_archives_dir / "extraction" / "multiple_files" };
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    auto testArchive = GENERATE( multiple_files_archives() );
+    DYNAMIC_SECTION( "Archive format: " << testArchive.extension() ) {
+        const fs::path arcFileName = "multiple_files." + testArchive.extension();
+        TestType inputArchive{};
+        open_test_input( arcFileName, inputArchive );
+        ZolArchiveReader info( lib, inputArchive, testArchive.format() );
+        if constexpr ( std::is_same< TestType, tstring >::value ) {
+            REQUIRE( info.archivePath() == arcFileName );
+        } else {
+            REQUIRE( info.archivePath().empty() );
+        }
+        REQUIRE_FALSE( info.hasEncryptedItems() );
+        REQUIRE_FALSE( info.isEncrypted() );
+        require_archive_content( info, testArchive );
+        require_archive_tests(info);
+    }
+}
+
+TEMPLATE_TEST_CASE( "ZolArchiveReader: Reading archives containing multiple items (files and folders)",
+                    "[zolarchivereader]", tstring, buffer_t, stream_t ) {
+    static const WorkingDirectoryGuard guard{ test_archives_dir / "extraction" / "multiple_items" };
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    auto testArchive = GENERATE( multiple_items_archives() );
+    DYNAMIC_SECTION( "Archive format: " << testArchive.extension() ) {
+        const fs::path arcFileName = "multiple_items." + testArchive.extension();
+        TestType inputArchive{};
+        open_test_input( arcFileName, inputArchive );
+        ZolArchiveReader info( lib, inputArchive, testArchive.format() );
+        if constexpr ( std::is_same< TestType, tstring >::value ) {
+            REQUIRE( info.archivePath() == arcFileName );
+        } else {
+            REQUIRE( info.archivePath().empty() );
+        }
+        REQUIRE_FALSE( info.hasEncryptedItems() );
+        REQUIRE_FALSE( info.isEncrypted() );
+        require_archive_content( info, testArchive );
+        require_archive_tests(info);
+    }
+}
+
+TEMPLATE_TEST_CASE( "ZolArchiveReader: Reading archives containing encrypted items", "[zolarchivereader]",
+                    tstring, buffer_t, stream_t ) {
+    static const WorkingDirectoryGuard guard{ test_archives_dir / "extraction" / "encrypted" };
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    auto testArchive = GENERATE( encrypted_archives() );
+    DYNAMIC_SECTION( "Archive format: " << testArchive.extension() ) {
+        const fs::path arcFileName = "encrypted." + testArchive.extension();
+        TestType inputArchive{};
+        open_test_input( arcFileName, inputArchive );
+
+        SECTION( "ZolArchiveReader::isHeaderEncrypted must return false" ) {
+            REQUIRE_FALSE( ZolArchiveReader::isHeaderEncrypted( lib, inputArchive, testArchive.format() ) );
+        }
+
+        SECTION( "ZolArchiveReader::isEncrypted must return true" ) {
+            REQUIRE( ZolArchiveReader::isEncrypted( lib, inputArchive, testArchive.format() ) );
+        }
+
+        SECTION( "Opening the archive with no password should allow reading the archive, but tests() should throw" ) {
+            ZolArchiveReader info( lib, inputArchive, testArchive.format() );
+            REQUIRE( info.hasEncryptedItems() );
+            REQUIRE( info.isEncrypted() );
+            require_archive_content( info, testArchive );
+            REQUIRE_THROWS( info.test() );
+        }
+
+        SECTION( "Opening the archive with the correct password should pass all the checks" ) {
+            ZolArchiveReader info( lib, inputArchive, testArchive.format(), test_password );
+            REQUIRE( info.hasEncryptedItems() );
+            REQUIRE( info.isEncrypted() );
+            require_archive_content( info, testArchive );
+            require_archive_tests(info);
+        }
+    }
+}
+
+TEMPLATE_TEST_CASE( "ZolArchiveReader: Reading header-encrypted archives", "[zolarchivereader]",
+                    tstring, buffer_t, stream_t ) {
+    static const WorkingDirectoryGuard guard{ test_archives_dir / "extraction" / "header_encrypted" };
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    auto testArchive = GENERATE( header_encrypted_archives() );
+    DYNAMIC_SECTION( "Archive format: " << testArchive.extension() ) {
+        const fs::path arcFileName = "header_encrypted." + testArchive.extension();
+        TestType inputArchive{};
+        open_test_input( arcFileName, inputArchive );
+
+        SECTION( "ZolArchiveReader::isHeaderEncrypted must return true" ) {
+            REQUIRE( ZolArchiveReader::isHeaderEncrypted( lib, inputArchive, testArchive.format() ) );
+        }
+
+        SECTION( "ZolArchiveReader::isEncrypted must return true" ) {
+            REQUIRE( ZolArchiveReader::isEncrypted( lib, inputArchive, testArchive.format() ) );
+        }
+
+        SECTION( "Opening the archive with no password should throw an exception" ) {
+            REQUIRE_THROWS( ZolArchiveReader( lib, inputArchive, testArchive.format() ) );
+        }
+
+        SECTION( "Opening the archive with a wrong password should throw an exception" ) {
+            REQUIRE_THROWS( ZolArchiveReader( lib, inputArchive, testArchive.format(), "bogus_lockcode" ) );
+        }
+
+        SECTION( "Opening the archive with the correct password should pass the tests" ) {
+            ZolArchiveReader info( lib, inputArchive, testArchive.format(), test_password );
+            REQUIRE( info.hasEncryptedItems() );
+            REQUIRE( info.isEncrypted() );
+            require_archive_content( info, testArchive );
+            require_archive_tests(info);
+        }
+    }
+}
+
+TEST_CASE( "ZolArchiveReader: Reading metadata of multi-volume archives", "[zolarchivereader]" ) {
+    static const WorkingDirectoryGuard guard{ test_archives_dir / "extraction" / "split" };
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+
+    SECTION( "Split archive (non-RAR)" ) {
+        auto testArchive = GENERATE( split_archives() );
+        DYNAMIC_SECTION( "Archive format: " << testArchive.extension() ) {
+            const fs::path arcFileName = "clouds.jpg." + testArchive.extension() + ".001";
+            INFO( "Archive file: " << arcFileName );
+
+            SECTION( "Opening as a split archive" ) {
+                ZolArchiveReader info( lib, to_tstring( arcFileName ), ZolFormat::Split );
+                REQUIRE( info.isMultiVolume() );
+                REQUIRE( info.volumesCount() == 3 );
+                REQUIRE( info.itemsCount() == 1 );
+                REQUIRE( info.items()[ 0 ].name() == arcFileName.stem().string< tchar >() );
+                require_archive_tests(info);
+            }
+
+            SECTION( "Opening as a whole archive" ) {
+                ZolArchiveReader info( lib, to_tstring( arcFileName ), testArchive.format() );
+                REQUIRE( info.isMultiVolume() );
+                REQUIRE( info.volumesCount() == 3 );
+                // The item checks below read the first item again and again.
+                REQUIRE_FALSE( info.items().empty() );
+                require_archive_item( testArchive.format(), info.items()[ 0 ], testArchive.content().items[ 0 ] );
+                require_archive_tests(info);
+            }
+        }
+    }
+
+    SECTION( "Multi-volume RAR5" ) {
+        const fs::path arcFileName = "clouds.jpg.part1.rar";
+        ZolArchiveReader info( lib, to_tstring( arcFileName ), ZolFormat::Rar5 );
+        REQUIRE( info.isMultiVolume() );
+        REQUIRE( info.volumesCount() == 3 );
+        REQUIRE( info.itemsCount() == 1 );
+        const ExpectedItem expectedItem{ clouds, fs::path{ clouds.name }, false };
+        require_archive_item( ZolFormat::Rar5, info.items()[ 0 ], expectedItem );
+        require_archive_tests(info);
+    }
+
+    SECTION( "Multi-volume RAR4" ) {
+        const fs::path arcFileName = "clouds.jpg.rar";
+        ZolArchiveReader info( lib, to_tstring( arcFileName ), ZolFormat::Rar );
+        REQUIRE( info.isMultiVolume() );
+        REQUIRE( info.volumesCount() == 3 );
+        REQUIRE( info.itemsCount() == 1 );
+        const ExpectedItem expectedItem{ clouds, fs::path{ clouds.name }, false };
+        require_archive_item( ZolFormat::Rar, info.items()[ 0 ], expectedItem );
+        require_archive_tests(info);
+    }
+}
+
+TEMPLATE_TEST_CASE( "ZolArchiveReader: Reading an empty archive", "[zolarchivereader]",
+                    tstring, buffer_t, stream_t ) {
+    static const WorkingDirectoryGuard guard{ test_archives_dir / "extraction" / "empty" };
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    auto testArchive = GENERATE( empty_archives() );
+    DYNAMIC_SECTION( "Archive format: " << testArchive.extension() ) {
+        const fs::path arcFileName = "empty." + testArchive.extension();
+        TestType inputArchive{};
+        open_test_input( arcFileName, inputArchive );
+        ZolArchiveReader info( lib, inputArchive, testArchive.format() );
+        if constexpr ( std::is_same< TestType, tstring >::value ) {
+            REQUIRE( info.archivePath() == arcFileName );
+        } else {
+            REQUIRE( info.archivePath().empty() );
+        }
+        REQUIRE_FALSE( info.isEncrypted() );
+        require_archive_content( info, testArchive );
+        require_archive_tests(info);
+    }
+}
 
 TEST_CASE( "ZolArchiveReader: Solid archive detection", "[zolarchivereader]" ) {
     static const WorkingDirectoryGuard guard{ test_archives_dir / "solid" };
@@ -247,25 +541,25 @@ TEST_CASE( "ZolArchiveReader: Solid archive detection", "[zolarchivereader]" ) {
     SECTION( "Solid 7z" ) {
         ZolArchiveReader info{ lib, tstring{ "solid.7z" }, ZolFormat::SevenZip };
         REQUIRE( info.isSolid() );
-        REQUIRE_ARCHIVE_TESTS( info );
+        require_archive_tests(info);
     }
 
     SECTION( "Solid RAR" ) {
         ZolArchiveReader info{ lib, tstring{ "solid.rar" }, ZolFormat::Rar5 };
         REQUIRE( info.isSolid() );
-        REQUIRE_ARCHIVE_TESTS( info );
+        require_archive_tests(info);
     }
 
     SECTION( "Non solid 7z" ) {
         ZolArchiveReader info{ lib, tstring{ "non_solid.7z" }, ZolFormat::SevenZip };
         REQUIRE( !info.isSolid() );
-        REQUIRE_ARCHIVE_TESTS( info );
+        require_archive_tests(info);
     }
 
     SECTION( "Non-solid RAR" ) {
         ZolArchiveReader info{ lib, tstring{ "non_solid.rar" }, ZolFormat::Rar5 };
         REQUIRE( !info.isSolid() );
-        REQUIRE_ARCHIVE_TESTS( info );
+        require_archive_tests(info);
     }
 }
 
@@ -361,8 +655,8 @@ TEMPLATE_TEST_CASE( "ZolArchiveReader: Reading archives using the wrong format s
 // directory, hidden nor read-only attribute where the format keeps them.
 #define REQUIRE_REGULAR_FILE_ITEM( info, item_name )                                  \
     {                                                                                 \
-        const auto iterator = ( info ).find( item_name );                             \
-        REQUIRE( iterator != ( info ).cend() );                                       \
+        const auto iterator = (info).find( item_name );                             \
+        REQUIRE( iterator != (info).cend() );                                       \
         REQUIRE_FALSE( iterator->isDir() );                                           \
         const std::uint32_t item_attributes = iterator->attributes();                 \
         if ( ( item_attributes & 0x7FFF ) != 0 ) {                                    \
@@ -378,6 +672,113 @@ TEMPLATE_TEST_CASE( "ZolArchiveReader: Reading archives using the wrong format s
         }                                                                             \
         REQUIRE( iterator->name() == item_name );                                     \
     }
+
+// Expectations of the file-type check, one set per item of the file_type archives. The Windows
+// block runs only when the archive reports Windows attribute bits for the item, the POSIX block
+// only when it reports a POSIX mode (bit 15).
+#define require_item_flags_dir()                                                                     \
+    REQUIRE( iterator->isDir() );                                                                    \
+    REQUIRE_FALSE( iterator->isSymLink() )
+#define require_item_flags_regular()                                                                 \
+    REQUIRE_FALSE( iterator->isDir() );                                                              \
+    REQUIRE_FALSE( iterator->isSymLink() )
+#define require_item_flags_symlink()                                                                 \
+    REQUIRE_FALSE( iterator->isDir() );                                                              \
+    REQUIRE( iterator->isSymLink() )
+#define require_item_flags_hidden() require_item_flags_regular()
+#define require_item_flags_read_only() require_item_flags_regular()
+
+#define require_windows_attributes_dir()                                                             \
+    REQUIRE( ( item_attributes & 0x0010 ) == 0x0010 );                                               \
+    REQUIRE( ( item_attributes & 0x0002 ) == 0 );                                                    \
+    REQUIRE( ( item_attributes & 0x0001 ) == 0 )
+#define require_windows_attributes_regular()                                                         \
+    REQUIRE( ( item_attributes & 0x0010 ) == 0 );                                                    \
+    REQUIRE( ( item_attributes & 0x0002 ) == 0 );                                                    \
+    REQUIRE( ( item_attributes & 0x0001 ) == 0 )
+#define require_windows_attributes_symlink() require_windows_attributes_regular()
+#define require_windows_attributes_hidden()                                                          \
+    REQUIRE( ( item_attributes & 0x0010 ) == 0 );                                                    \
+    REQUIRE( ( item_attributes & 0x0002 ) == 0x0002 )
+#define require_windows_attributes_read_only()                                                       \
+    REQUIRE( ( item_attributes & 0x0010 ) == 0 );                                                    \
+    REQUIRE( ( item_attributes & 0x0002 ) == 0 );                                                    \
+    REQUIRE( ( item_attributes & 0x0001 ) == 0x0001 )
+
+#define require_posix_type_dir()                                                                     \
+    REQUIRE( S_ISDIR( posix_attributes ) );                                                          \
+    REQUIRE( !S_ISREG( posix_attributes ) );                                                         \
+    REQUIRE( !S_ISLNK( posix_attributes ) )
+#define require_posix_type_regular()                                                                 \
+    REQUIRE( !S_ISDIR( posix_attributes ) );                                                         \
+    REQUIRE( S_ISREG( posix_attributes ) );                                                          \
+    REQUIRE( !S_ISLNK( posix_attributes ) )
+#define require_posix_type_symlink()                                                                 \
+    REQUIRE( !S_ISDIR( posix_attributes ) );                                                         \
+    REQUIRE( !S_ISREG( posix_attributes ) );                                                         \
+    REQUIRE( S_ISLNK( posix_attributes ) )
+#define require_posix_type_hidden() require_posix_type_regular()
+#define require_posix_type_read_only() require_posix_type_regular()
+
+constexpr std::uint32_t windows_attributes_mask = 0x7FFF;
+constexpr std::uint32_t posix_attributes_flag = 0x8000;
+
+// Checks the root item named after `kind` (dir, regular, symlink, hidden or read_only) against the
+// expectations of that kind.
+#define require_item_type( info, kind )                                                              \
+    do {                                                                                             \
+        auto iterator = (info).find( tstring{ #kind } );                                             \
+        REQUIRE( iterator != (info).cend() );                                                        \
+        require_item_flags_##kind();                                                                 \
+        const auto item_attributes = iterator->attributes();                                         \
+        if ( ( item_attributes & windows_attributes_mask ) != 0 ) {                                  \
+            require_windows_attributes_##kind();                                                     \
+        }                                                                                            \
+        if ( ( item_attributes & posix_attributes_flag ) != 0 ) {                                    \
+            const auto posix_attributes = item_attributes >> 16;                                     \
+            require_posix_type_##kind();                                                             \
+        }                                                                                            \
+        REQUIRE( iterator->name() == #kind );                                                        \
+    } while ( false )
+
+TEMPLATE_TEST_CASE( "ZolArchiveReader: Correctly reading file type inside archives", "[zolarchivereader]",
+                    tstring, buffer_t, stream_t ) {
+    static const WorkingDirectoryGuard guard{ test_archives_dir / "metadata" / "file_type" };
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    auto testArchive = GENERATE( metadata_formats() );
+    DYNAMIC_SECTION( "Archive format: " << testArchive.extension ) {
+        const fs::path arcFileName = "file_type." + testArchive.extension;
+        TestType inputArchive{};
+        open_test_input( arcFileName, inputArchive );
+        ZolArchiveReader info( lib, inputArchive, testArchive.format );
+
+        require_item_type( info, dir );
+        require_item_type( info, regular );
+        require_item_type( info, symlink );
+        require_item_type( info, hidden );
+        require_item_type( info, read_only );
+    }
+}
+
+TEMPLATE_TEST_CASE( "ZolArchiveReader: Correctly reading archive items with Unicode names",
+                    "[zolarchivereader]", tstring, buffer_t, stream_t ) {
+    static const WorkingDirectoryGuard guard{ test_archives_dir / "metadata" / "unicode" };
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    auto testArchive = GENERATE( metadata_formats() );
+    DYNAMIC_SECTION( "Archive format: " << testArchive.extension ) {
+        const fs::path arcFileName = "unicode." + testArchive.extension;
+        TestType inputArchive{};
+        open_test_input( arcFileName, inputArchive );
+        ZolArchiveReader info( lib, inputArchive, testArchive.format );
+
+        REQUIRE_REGULAR_FILE_ITEM( info, "¡Porque sí!.doc" );
+        REQUIRE_REGULAR_FILE_ITEM( info, "σύννεφα.jpg" );
+        REQUIRE_REGULAR_FILE_ITEM( info, "юнікод.svg" );
+        REQUIRE_REGULAR_FILE_ITEM( info, "ユニコード.pdf" );
+    }
+}
 
 TEMPLATE_TEST_CASE( "ZolArchiveReader: Reading an archive with a Unicode file name",
                     "[zolarchivereader]",
@@ -404,6 +805,21 @@ TEST_CASE( "ZolArchiveReader: Reading an archive with a Unicode file name (bzip2
     ZolArchiveReader info{ lib, to_tstring( arcFileName ), ZolFormat::BZip2 };
 
     REQUIRE_REGULAR_FILE_ITEM( info, "クラウド.jpg" );
+}
+
+TEMPLATE_TEST_CASE( "ZolInputArchive: Reading the archive from the start of the input file", "[zolinputarchive]",
+                    tstring, buffer_t, stream_t ) {
+    const WorkingDirectoryGuard guard{ test_archives_dir / "extraction" / "single_file" };
+
+    auto testArchive = GENERATE( single_file_formats() );
+    DYNAMIC_SECTION( "Archive format: " << testArchive.extension ) {
+        fs::path arcFileName = clouds.name;
+        arcFileName += "." + testArchive.extension;
+        TestType inputArchive{};
+        open_test_input( arcFileName, inputArchive );
+        const ZoltaLibrary lib{ sevenzip_lib_path() };
+        REQUIRE_NOTHROW( ZolArchiveReader( lib, inputArchive, ArchiveStartOffset::FileStart, testArchive.format ) );
+    }
 }
 
 TEMPLATE_TEST_CASE( "ZolInputArchive: Scanning a file for the archive start",
