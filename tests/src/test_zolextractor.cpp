@@ -325,3 +325,36 @@ TEST_CASE( "ZolExtractor: A failure inside a callback reaches the caller", "[zol
         REQUIRE_THROWS_AS( extractor.extract( tar, contents ), ZolException );
     }
 }
+
+TEST_CASE( "ZolExtractor: Extraction options", "[zolextractor]" ) {
+    const auto tar = make_tar( { { "folder", Kind::Folder },
+                                 { "folder/inner.txt", Kind::File, "inner" },
+                                 { "top.txt", Kind::File, "top" } } );
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    ZolMemExtractor extractor{ lib, ZolFormat::Tar };
+    const TempTestDirectory outDir{ "test_zolextractor" };
+
+    SECTION( "Existing files are kept when asked to skip them" ) {
+        std::ofstream( outDir.path() / "top.txt" ) << "mine";
+        extractor.setOverwriteMode( OverwriteMode::Skip );
+        extractor.extract( tar, outDir.pathString() );
+        REQUIRE( read_text( outDir.path() / "top.txt" ) == "mine" );
+        REQUIRE( read_text( outDir.path() / "folder" / "inner.txt" ) == "inner" );
+    }
+
+    SECTION( "Existing files are replaced by default" ) {
+        std::ofstream( outDir.path() / "top.txt" ) << "mine";
+        extractor.extract( tar, outDir.pathString() );
+        REQUIRE( read_text( outDir.path() / "top.txt" ) == "top" );
+    }
+
+    SECTION( "Without the folder structure every file lands in the output directory" ) {
+        extractor.setRetainFolderStructure( false );
+        extractor.extract( tar, outDir.pathString() );
+        REQUIRE( entries_below( outDir.path() ) == std::vector< fs::path >{ "inner.txt", "top.txt" } );
+    }
+
+    for ( const auto& entry : fs::directory_iterator( outDir.path() ) ) {
+        fs::remove_all( entry.path() );
+    }
+}
