@@ -1,0 +1,76 @@
+#ifndef ZOLTA_ZOLARCHIVEEDITOR_HPP
+#define ZOLTA_ZOLARCHIVEEDITOR_HPP
+
+#include "zolta/zolarchivewriter.hpp"
+#include "zolta/zoltatypes.hpp"
+
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace zolta {
+
+class ZolInputArchive;
+
+// Renames, replaces and deletes items of an existing archive, and adds new ones (through the
+// writer's add functions). Nothing changes on disk until applyChanges, which writes the new
+// archive next to the original and moves it into place only once it is complete.
+class ZolArchiveEditor final : public ZolArchiveWriter {
+  public:
+    // Opens the archive; throws ZolException "Could not open the archive" when it cannot.
+    ZolArchiveEditor( const ZoltaLibrary& lib,
+                      const tstring& inFile,
+                      const ZolInOutFormat& format,
+                      const tstring& password = {} );
+    ~ZolArchiveEditor() override;
+
+    // Editing always updates the archive: UpdateMode::None is refused (EINVAL).
+    void setUpdateMode( UpdateMode mode ) override;
+    using ZolAbstractArchiveCreator::setUpdateMode;
+
+    // Items are told by their index in the opened archive, or by their path in it.
+    // An index that is not below the item count throws ZolError::InvalidIndex, a deleted item
+    // ZolError::ItemMarkedAsDeleted.
+    void renameItem( std::uint32_t index, const tstring& newPath );
+    void renameItem( const tstring& oldPath, const tstring& newPath );
+
+    void updateItem( std::uint32_t index, const tstring& inFile );
+    void updateItem( std::uint32_t index, const std::vector< byte_t >& inBuffer );
+    void updateItem( std::uint32_t index, std::istream& inStream );
+    void updateItem( const tstring& itemPath, const tstring& inFile );
+    void updateItem( const tstring& itemPath, const std::vector< byte_t >& inBuffer );
+    void updateItem( const tstring& itemPath, std::istream& inStream );
+
+    void deleteItem( std::uint32_t index );
+    void deleteItem( const tstring& itemPath );
+
+    // Writes the edited archive, with the items added through the writer's add functions, over
+    // the original (always as one file: the volume size is not used), then reopens it. On
+    // failure the original is left as it was, no temporary file remains and the pending changes
+    // are kept.
+    void applyChanges();
+
+  private:
+    struct EditedItem {
+        tstring newPath;                   // empty: the item keeps its path
+        std::size_t replacement = kNoData;  // index into mReplacements, or kNoData
+    };
+    static constexpr std::size_t kNoData = static_cast< std::size_t >( -1 );
+
+    std::uint32_t checkedIndex( std::uint32_t index, const char* action ) const;
+    std::uint32_t indexOf( const tstring& itemPath ) const;
+    void replaceItem( std::uint32_t index, std::unique_ptr< ZolItemsVector > replacement );
+
+    tstring mArchivePath;
+    std::unique_ptr< ZolInputArchive > mArchive;
+    std::map< std::uint32_t, EditedItem > mEditedItems;
+    std::set< std::uint32_t > mDeletedItems;
+    std::vector< std::unique_ptr< ZolItemsVector > > mReplacements;
+};
+
+} // namespace zolta
+
+#endif // ZOLTA_ZOLARCHIVEEDITOR_HPP

@@ -1,0 +1,55 @@
+#ifndef ZOLTA_ZOLARCHIVEWRITER_HPP
+#define ZOLTA_ZOLARCHIVEWRITER_HPP
+
+#include "zolta/filterpolicy.hpp"
+#include "zolta/indexoptions.hpp"
+#include "zolta/zolabstractarchivecreator.hpp"
+#include "zolta/zoloutputarchive.hpp"
+#include "zolta/zoltatypes.hpp"
+
+#include <istream>
+#include <map>
+#include <ostream>
+#include <vector>
+
+namespace zolta {
+
+// Collects files, directories, buffers and streams, then writes them into one archive.
+// Buffers and streams are not copied: they must outlive the writer's compressTo calls.
+class ZolArchiveWriter : public ZolAbstractArchiveCreator, public ZolOutputArchive {
+  public:
+    ZolArchiveWriter( const ZoltaLibrary& lib, const ZolInOutFormat& format );
+    ~ZolArchiveWriter() override;
+
+    // Files as they are, folders with all their content.
+    void addItems( const std::vector< tstring >& paths );
+    // Each path stored under its mapped in-archive name (an empty name keeps the path's own).
+    void addItems( const std::map< tstring, tstring >& paths );
+
+    // One file, stored as `name` (its own name when empty); throws for a folder.
+    void addFile( const tstring& path, const tstring& name = {} );
+    void addFile( const std::vector< byte_t >& buffer, const tstring& name );
+    void addFile( std::istream& stream, const tstring& name );
+
+    // The entries of the directory selected by the wildcard filter and the policy.
+    void addFiles( const tstring& inDir,
+                   const tstring& filter,
+                   FilterPolicy policy = FilterPolicy::Include,
+                   bool recursive = true );
+
+    // The directory and everything below it.
+    void addDirectory( const tstring& inDir );
+
+    // Writes the archive; with an update mode an archive already at outFile is updated.
+    // The file is replaced only when the new archive is complete.
+    void compressTo( const tstring& outFile ) const;
+    void compressTo( std::vector< byte_t >& outBuffer ) const;
+    void compressTo( std::ostream& outStream ) const;
+
+  protected:
+    IndexOptions indexOptions() const;
+};
+
+} // namespace zolta
+
+#endif // ZOLTA_ZOLARCHIVEWRITER_HPP

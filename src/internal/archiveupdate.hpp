@@ -1,0 +1,51 @@
+#ifndef ZOLTA_ARCHIVEUPDATE_HPP
+#define ZOLTA_ARCHIVEUPDATE_HPP
+
+#include "internal/com.hpp"
+#include "internal/updatecallback.hpp"
+#include "zolta/zolabstractarchivecreator.hpp"
+#include "zolta/zoltatypes.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace zolta {
+
+class ZolInputArchive;
+class ZolItemsVector;
+
+// One entry per new item.
+std::vector< UpdateEntry > new_item_entries( const ZolItemsVector& items );
+
+// The entries of the archive's items that a write keeps (paths[ i ] being the path that entry i
+// will have), followed by the new items; with UpdateMode::Update a new item whose path is that
+// of a kept entry takes its place instead.
+std::vector< UpdateEntry > merge_new_items( std::vector< UpdateEntry > entries,
+                                            const std::vector< tstring >& paths,
+                                            const ZolItemsVector& items,
+                                            UpdateMode mode );
+
+// The engine's output handler for a new version of an opened archive.
+ComPtr< IOutArchive > updating_handler( const ZolInputArchive& archive );
+
+// Writes the entries into outStream through the engine's output handler, which already has its
+// settings. Throws ZolException "Error while compressing files" with the failed inputs when any
+// input failed, also when the engine itself finished.
+void update_archive( const ZolAbstractArchiveHandler& handler,
+                     IOutArchive* outArchive,
+                     ISequentialOutStream* outStream,
+                     const std::vector< UpdateEntry >& entries,
+                     IInArchive* archive );
+
+// The same into the file outFile (split into volumes when volumeSize is not 0), written in a
+// temporary directory beside it and moved into place only when complete.
+void update_archive_file( const ZolAbstractArchiveHandler& handler,
+                          IOutArchive* outArchive,
+                          const fs::path& outFile,
+                          std::uint64_t volumeSize,
+                          const std::vector< UpdateEntry >& entries,
+                          IInArchive* archive );
+
+} // namespace zolta
+
+#endif // ZOLTA_ARCHIVEUPDATE_HPP

@@ -1,0 +1,61 @@
+#ifndef ZOLTA_TESTS_SEVENZIP_CLI_HPP
+#define ZOLTA_TESTS_SEVENZIP_CLI_HPP
+
+#include "test_fixtures.hpp"
+
+#include <zolta/zoltatypes.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zolta {
+namespace test {
+
+// The 7-Zip command line, run without a shell; used to judge the archives the library writes.
+struct CliResult {
+    int exitCode;
+    std::string output;  // standard output and standard error
+};
+
+CliResult run_7z( const std::vector< std::string >& arguments );
+
+// "7z t" of the archive (with the password, when given) succeeds.
+bool cli_tests_ok( const fs::path& archive, const std::string& password = {} );
+
+// The file contents that "7z x" extracts from the archive, keyed by their path below the
+// output folder (folders map to an empty text).
+std::map< std::string, std::string > cli_extract( const fs::path& archive,
+                                                  const fs::path& outputDirectory,
+                                                  const std::string& password = {} );
+
+// The values of "key = value" lines that "7z l -slt" prints for the archive's items.
+std::vector< std::string > cli_item_values( const fs::path& archive,
+                                            const std::string& key,
+                                            const std::string& password = {} );
+
+// A temporary test directory that is emptied, then removed, at the end of its scope.
+class ScratchDirectory final {
+  public:
+    explicit ScratchDirectory( const std::string& prefix );
+    ScratchDirectory( const ScratchDirectory& ) = delete;
+    ScratchDirectory& operator=( const ScratchDirectory& ) = delete;
+    ~ScratchDirectory();
+
+    const fs::path& path() const noexcept;
+
+  private:
+    TempTestDirectory mDirectory;
+};
+
+// The value of a "key = value" line of the archive's own block in "7z l -slt"; empty when
+// there is none.
+std::string cli_archive_value( const fs::path& archive, const std::string& key, const std::string& password = {} );
+
+void write_text_file( const fs::path& path, const std::string& content );
+std::string read_text_file( const fs::path& path );
+
+} // namespace test
+} // namespace zolta
+
+#endif // ZOLTA_TESTS_SEVENZIP_CLI_HPP

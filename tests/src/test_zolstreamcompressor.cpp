@@ -1,0 +1,93 @@
+#include <catch2/catch.hpp>
+
+#include "sevenzip_cli.hpp"
+#include "test_fixtures.hpp"
+
+#include <zolta/zolcompressor.hpp>
+#include <zolta/zoltalibrary.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace zolta;
+using namespace zolta::test;
+
+namespace {
+
+struct WritableFormat {
+    const char* name;
+    const ZolInOutFormat& format;
+};
+
+std::string sample_text() {
+    std::string text;
+    for ( int line = 0; line < 2000; ++line ) {
+        text += "riga " + std::to_string( line * line ) + " del testo da comprimere\n";
+    }
+    return text;
+}
+
+std::vector< std::string > contents_of( const fs::path& archive, const fs::path& outputDirectory ) {
+    std::vector< std::string > contents;
+    for ( const auto& entry : cli_extract( archive, outputDirectory ) ) {
+        contents.push_back( entry.second );
+    }
+    return contents;
+}
+
+} // namespace
+
+TEST_CASE( "ZolStreamCompressor: Compressing a stream in every writable format, to a file, a buffer and a stream",
+           "[zolstreamcompressor]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    auto testFormat = GENERATE( as< WritableFormat >(),
+                                WritableFormat{ "7Z", ZolFormat::SevenZip },
+                                WritableFormat{ "ZIP", ZolFormat::Zip },
+                                WritableFormat{ "TAR", ZolFormat::Tar },
+                                WritableFormat{ "WIM", ZolFormat::Wim },
+                                WritableFormat{ "BZIP2", ZolFormat::BZip2 },
+                                WritableFormat{ "GZIP", ZolFormat::GZip },
+                                WritableFormat{ "XZ", ZolFormat::Xz } );
+
+    DYNAMIC_SECTION( "Format: " << testFormat.name ) {
+        const ScratchDirectory scratch{ "test_zolstreamcompressor" };
+        const std::string content = sample_text();
+        const fs::path archive = scratch.path() / ( std::string{ "out" } + testFormat.format.extension() );
+        const ZolStreamCompressor compressor{ lib, testFormat.format };
+
+        SECTION( "To a file" ) {
+            std::istringstream input{ content };
+            compressor.compressFile( input, to_tstring( archive ), "text.txt" );
+        }
+        SECTION( "To a buffer" ) {
+            std::istringstream input{ content };
+            std::vector< byte_t > outBuffer;
+            compressor.compressFile( input, outBuffer, "text.txt" );
+            write_text_file( archive, std::string( outBuffer.begin(), outBuffer.end() ) );
+        }
+        SECTION( "To a stream" ) {
+            std::istringstream input{ content };
+            std::ostringstream outStream;
+            compressor.compressFile( input, outStream, "text.txt" );
+            write_text_file( archive, outStream.str() );
+        }
+
+        REQUIRE( cli_tests_ok( archive ) );
+        REQUIRE( contents_of( archive, scratch.path() / "x" ) == std::vector< std::string >{ content } );
+        if ( testFormat.format.hasFeature( ZolFormatFeature::MultipleFiles ) ) {
+            REQUIRE( cli_item_values( archive, "Path" ) == std::vector< std::string >{ "text.txt" } );
+        }
+    }
+}
+
+TEST_CASE( "ZolStreamCompressor: Without a name the item takes the output file's name", "[zolstreamcompressor]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_zolstreamcompressor" };
+    const std::string content = sample_text();
+    std::istringstream input{ content };
+    const ZolStreamCompressor compressor{ lib, ZolFormat::SevenZip };
+    const fs::path archive = scratch.path() / "notes.txt.7z";
+    compressor.compressFile( input, to_tstring( archive ) );
+    REQUIRE( cli_item_values( archive, "Path" ) == std::vector< std::string >{ "notes.txt" } );
+}
