@@ -76,6 +76,13 @@ HRESULT UpdateCallback::GetProperty( UInt32 index, PROPID propId, PROPVARIANT* v
             give_to_engine( ZolPropVariant{ widen( entry.newPath ) }, value );
             return S_OK;
         }
+        if ( propId == kpidSymLink && entry.item != nullptr ) {
+            // Tar stores a link as its target text (7z and Zip take the target as the data).
+            give_to_engine( entry.item->isSymLink() ? ZolPropVariant{ widen( to_tstring( fs::read_symlink( entry.item->path() ) ) ) }
+                                                    : ZolPropVariant{},
+                            value );
+            return S_OK;
+        }
         if ( entry.item != nullptr ) {
             give_to_engine( entry.item->itemProperty( static_cast< ZolProperty >( propId ) ), value );
             return S_OK;

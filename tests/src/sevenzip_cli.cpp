@@ -1,5 +1,7 @@
 #include "sevenzip_cli.hpp"
 
+#include <zolta/zolarchivereader.hpp>
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -128,6 +130,26 @@ std::vector< std::string > cli_item_values( const fs::path& archive, const std::
 std::string cli_archive_value( const fs::path& archive, const std::string& key, const std::string& password ) {
     const std::vector< std::string > values = listed_values( archive, key, password, false );
     return values.empty() ? std::string{} : values.front();
+}
+
+std::map< std::string, std::string > library_read_back( const ZoltaLibrary& lib,
+                                                        const fs::path& archive,
+                                                        const ZolInFormat& format,
+                                                        const std::string& password ) {
+    const ZolArchiveReader reader{ lib, to_tstring( archive ), format, password };
+    reader.test();
+    std::map< std::string, std::string > contents;
+    for ( const auto& item : reader.items() ) {
+        if ( item.isDir() ) {
+            contents[ item.path() ] = std::string{};
+        }
+    }
+    std::map< tstring, std::vector< byte_t > > files;
+    reader.extractTo( files );
+    for ( const auto& file : files ) {
+        contents[ file.first ] = std::string( file.second.begin(), file.second.end() );
+    }
+    return contents;
 }
 
 void write_text_file( const fs::path& path, const std::string& content ) {

@@ -3,6 +3,8 @@
 
 #include "test_fixtures.hpp"
 
+#include <zolta/zolformat.hpp>
+#include <zolta/zoltalibrary.hpp>
 #include <zolta/zoltatypes.hpp>
 
 #include <map>
@@ -33,6 +35,13 @@ std::map< std::string, std::string > cli_extract( const fs::path& archive,
 std::vector< std::string > cli_item_values( const fs::path& archive,
                                             const std::string& key,
                                             const std::string& password = {} );
+
+// What the library itself reads back: the file contents by item path, folders mapped to an
+// empty text (the same shape as cli_extract, without the folders that only extraction makes).
+std::map< std::string, std::string > library_read_back( const ZoltaLibrary& lib,
+                                                        const fs::path& archive,
+                                                        const ZolInFormat& format,
+                                                        const std::string& password = {} );
 
 // A temporary test directory that is emptied, then removed, at the end of its scope.
 class ScratchDirectory final {

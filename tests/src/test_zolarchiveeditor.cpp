@@ -88,6 +88,7 @@ TEST_CASE( "ZolArchiveEditor: Renaming, updating, deleting and adding items", "[
             editor.applyChanges();
 
             REQUIRE( cli_tests_ok( archive ) );
+            REQUIRE( library_read_back( lib, archive, testFormat.format ).at( "renamed/alpha.txt" ) == "alpha content" );
             REQUIRE( cli_extract( archive, scratch.path() / "x" ) == Contents{ { "renamed", "" },
                                                                                 { "renamed/alpha.txt", "alpha content" },
                                                                                 { "beta.txt", "beta, second edition" },

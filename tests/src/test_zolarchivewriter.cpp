@@ -105,11 +105,19 @@ TEST_CASE( "ZolArchiveWriter: Writing every writable format from files, folders,
 
         REQUIRE( cli_tests_ok( archive ) );
         const Contents extracted = cli_extract( archive, scratch.path() / "extracted" );
+        const Contents readBack = library_read_back( lib, archive, testFormat.format );
         if ( holds_several_files( testFormat.format ) ) {
             REQUIRE( extracted == expected );
+            // "streamed" is a folder only because an item lies in it: Wim lists it, the others not.
+            Contents stored = expected;
+            if ( !( testFormat.format == ZolFormat::Wim ) ) {
+                stored.erase( "streamed" );
+            }
+            REQUIRE( readBack == stored );
         } else {
             // These formats keep no (or their own) item name: only the content counts.
             REQUIRE( values_of( extracted ) == values_of( expected ) );
+            REQUIRE( values_of( readBack ) == values_of( expected ) );
         }
     }
 }
@@ -332,6 +340,8 @@ TEST_CASE( "ZolArchiveWriter: Compression settings reach the engine", "[zolarchi
         const std::string password = writer.password();
         REQUIRE( cli_tests_ok( archive, password ) );
         REQUIRE( values_of( cli_extract( archive, scratch.path() / "x", password ) ) == std::vector< std::string >{ content } );
+        REQUIRE( values_of( library_read_back( lib, archive, testCase.format, password ) ) ==
+                 std::vector< std::string >{ content } );
         for ( const auto& method : cli_item_values( archive, "Method", password ) ) {
             REQUIRE_THAT( method, Catch::StartsWith( testCase.expectedMethod ) );
         }
@@ -416,6 +426,7 @@ TEST_CASE( "ZolArchiveWriter: Writing volumes", "[zolarchivewriter]" ) {
         const fs::path firstVolume = scratch.path() / ( base + ".001" );
         REQUIRE( cli_tests_ok( firstVolume ) );
         REQUIRE( values_of( cli_extract( firstVolume, scratch.path() / "x" ) ) == std::vector< std::string >{ content } );
+        REQUIRE( library_read_back( lib, firstVolume, testFormat.format ) == Contents{ { "data.txt", content } } );
     }
 }
 

@@ -53,6 +53,9 @@ TEST_CASE( "ZolFileCompressor: Compressing a single file in every writable forma
         REQUIRE( cli_tests_ok( archive ) );
         // The file keeps only its own name; formats without names take the archive's stem.
         REQUIRE( cli_extract( archive, scratch.path() / "x" ) == Contents{ { "readme.txt", "read me first\n" } } );
+        const Contents readBack = library_read_back( lib, archive, testFormat.format );
+        REQUIRE( readBack.size() == 1u );
+        REQUIRE( readBack.begin()->second == "read me first\n" );
     }
 }
 
@@ -74,7 +77,8 @@ TEST_CASE( "ZolFileCompressor: Compressing directories, filtered files and file 
         SECTION( "A whole directory" ) {
             compressor.compressDirectory( "input", to_tstring( archive ) );
             REQUIRE( cli_tests_ok( archive ) );
-            REQUIRE( cli_extract( archive, scratch.path() / "x" ) ==
+            REQUIRE( library_read_back( lib, archive, testFormat.format ) == cli_extract( archive, scratch.path() / "x" ) );
+            REQUIRE( cli_extract( archive, scratch.path() / "y" ) ==
                      Contents{ { "input", "" },
                                { "input/readme.txt", "read me first\n" },
                                { "input/data.csv", "a;b;c\n1;2;3\n" },

@@ -75,6 +75,9 @@ TEST_CASE( "ZolStreamCompressor: Compressing a stream in every writable format, 
 
         REQUIRE( cli_tests_ok( archive ) );
         REQUIRE( contents_of( archive, scratch.path() / "x" ) == std::vector< std::string >{ content } );
+        const auto readBack = library_read_back( lib, archive, testFormat.format );
+        REQUIRE( readBack.size() == 1u );
+        REQUIRE( readBack.begin()->second == content );
         if ( testFormat.format.hasFeature( ZolFormatFeature::MultipleFiles ) ) {
             REQUIRE( cli_item_values( archive, "Path" ) == std::vector< std::string >{ "text.txt" } );
         }
