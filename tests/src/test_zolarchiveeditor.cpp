@@ -255,36 +255,3 @@ TEST_CASE( "ZolArchiveEditor: The password given at construction is checked like
     REQUIRE( editor.password() == "plain ascii~" );
     REQUIRE_FALSE( editor.cryptHeaders() );
 }
-
-TEST_CASE( "ZolArchiveWriter: Appending to and updating an existing archive", "[zolarchiveeditor]" ) {
-    const ZoltaLibrary lib{ sevenzip_lib_path() };
-    const ScratchDirectory scratch{ "test_zolarchiveeditor" };
-    const fs::path archive = make_archive( lib, ZolFormat::Zip, scratch.path() );
-    const std::vector< byte_t > newer = as_bytes( "newer beta" );
-    const std::vector< byte_t > extra = as_bytes( "extra" );
-
-    ZolArchiveWriter writer{ lib, ZolFormat::Zip };
-    writer.addFile( newer, "beta.txt" );
-    writer.addFile( extra, "extra.txt" );
-
-    SECTION( "Update replaces the items of the same path" ) {
-        writer.setUpdateMode( UpdateMode::Update );
-        writer.compressTo( to_tstring( archive ) );
-        REQUIRE( cli_extract( archive, scratch.path() / "x" ) == Contents{ { "alpha.txt", "alpha content" },
-                                                                            { "beta.txt", "newer beta" },
-                                                                            { "docs", "" },
-                                                                            { "docs/gamma.txt", "gamma content" },
-                                                                            { "extra.txt", "extra" } } );
-    }
-    SECTION( "Append keeps every old item" ) {
-        writer.setUpdateMode( true );
-        writer.compressTo( to_tstring( archive ) );
-        REQUIRE( cli_item_values( archive, "Path" ) ==
-                 std::vector< std::string >{ "alpha.txt", "beta.txt", "docs", "docs/gamma.txt", "beta.txt", "extra.txt" } );
-    }
-    SECTION( "Without an update mode the archive is replaced" ) {
-        writer.compressTo( to_tstring( archive ) );
-        REQUIRE( cli_item_values( archive, "Path" ) == std::vector< std::string >{ "beta.txt", "extra.txt" } );
-    }
-    REQUIRE( cli_tests_ok( archive ) );
-}

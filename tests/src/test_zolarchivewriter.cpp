@@ -488,3 +488,42 @@ TEST_CASE( "ZolArchiveWriter: A write stopped by the progress callback leaves no
         REQUIRE( fs::is_empty( scratch.path() ) );
     }
 }
+
+TEST_CASE( "ZolArchiveWriter: Appending to and updating an existing archive", "[zolarchivewriter]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_zolarchivewriter" };
+    const fs::path archive = scratch.path() / "existing.zip";
+    {
+        const std::vector< byte_t > alpha = as_bytes( "alpha content" );
+        const std::vector< byte_t > beta = as_bytes( "beta content" );
+        ZolArchiveWriter first{ lib, ZolFormat::Zip };
+        first.addFile( alpha, "alpha.txt" );
+        first.addFile( beta, "beta.txt" );
+        first.compressTo( to_tstring( archive ) );
+    }
+    const std::vector< byte_t > newer = as_bytes( "newer beta" );
+    const std::vector< byte_t > extra = as_bytes( "extra" );
+
+    ZolArchiveWriter writer{ lib, ZolFormat::Zip };
+    writer.addFile( newer, "beta.txt" );
+    writer.addFile( extra, "extra.txt" );
+
+    SECTION( "Update replaces the items of the same path" ) {
+        writer.setUpdateMode( UpdateMode::Update );
+        writer.compressTo( to_tstring( archive ) );
+        REQUIRE( cli_extract( archive, scratch.path() / "x" ) == Contents{ { "alpha.txt", "alpha content" },
+                                                                            { "beta.txt", "newer beta" },
+                                                                            { "extra.txt", "extra" } } );
+    }
+    SECTION( "Append keeps every old item" ) {
+        writer.setUpdateMode( true );
+        writer.compressTo( to_tstring( archive ) );
+        REQUIRE( cli_item_values( archive, "Path" ) ==
+                 std::vector< std::string >{ "alpha.txt", "beta.txt", "beta.txt", "extra.txt" } );
+    }
+    SECTION( "Without an update mode the archive is replaced" ) {
+        writer.compressTo( to_tstring( archive ) );
+        REQUIRE( cli_item_values( archive, "Path" ) == std::vector< std::string >{ "beta.txt", "extra.txt" } );
+    }
+    REQUIRE( cli_tests_ok( archive ) );
+}
