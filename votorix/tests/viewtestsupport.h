@@ -1,0 +1,155 @@
+#ifndef VIEWTESTSUPPORT_H
+#define VIEWTESTSUPPORT_H
+
+// Shared by the view tests: a private environment (temporary directory, settings store) and a
+// helper that answers the modal dialogs a code path opens, in order.
+
+#include "settingsmanager.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// Points the working directory, the settings store and the data locations into one
+// temporary directory, and turns the start-up update check off.
+class ViewTestEnvironment
+{
+public:
+    ViewTestEnvironment()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(root.path()).mkpath("tmp");
+        QDir(root.path()).mkpath("settings");
+        qputenv("TMPDIR", QFile::encodeName(root.filePath("tmp")));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.filePath("settings"));
+        SettingsManager::restoreDefaults();
+        settings::checkupdates = false;
+        SettingsManager::saveSettings();
+    }
+
+    QString path(const QString& name) const { return root.filePath(name); }
+
+private:
+    QTemporaryDir root;
+};
+
+// Answers modal dialogs as they appear, one handler per dialog, in order.
+class ModalAnswerer : public QObject
+{
+public:
+    using Handler = std::function<void(QWidget*)>;
+
+    ModalAnswerer()
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] { poll(); });
+        timer.start();
+    }
+
+    ModalAnswerer& then(Handler handler)
+    {
+        handlers.push_back(std::move(handler));
+        return *this;
+    }
+
+    // Presses a standard button of the next message box and records its text.
+    ModalAnswerer& button(QMessageBox::StandardButton which)
+    {
+        return then([this, which](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) {
+                unexpected << w->metaObject()->className();
+                w->close();
+                return;
+            }
+            texts << box->text();
+            titles << box->windowTitle();
+            if (QAbstractButton* b = box->button(which))
+                b->click();
+            else
+                box->close();
+        });
+    }
+
+    // Chooses a file in the next file dialog, or cancels it with an empty path.
+    ModalAnswerer& file(const QString& path)
+    {
+        return then([this, path](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog) {
+                unexpected << w->metaObject()->className();
+                w->close();
+                return;
+            }
+            titles << dialog->windowTitle();
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    }
+
+    // Types a text into the next input dialog and accepts it (an empty text is typed too).
+    ModalAnswerer& input(const QString& text, bool accept = true)
+    {
+        return then([this, text, accept](QWidget* w) {
+            auto* dialog = qobject_cast<QInputDialog*>(w);
+            if (!dialog) {
+                unexpected << w->metaObject()->className();
+                w->close();
+                return;
+            }
+            titles << dialog->windowTitle();
+            texts << dialog->labelText();
+            dialog->setTextValue(text);
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+    }
+
+    bool done() const { return handlers.empty(); }
+
+    QStringList texts;
+    QStringList titles;
+    QStringList unexpected;
+
+private:
+    void poll()
+    {
+        if (current && current->isVisible())
+            return;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == current)
+            return;
+        if (handlers.empty()) {
+            unexpected << modal->metaObject()->className();
+            modal->close();
+            return;
+        }
+        current = modal;
+        Handler handler = std::move(handlers.front());
+        handlers.erase(handlers.begin());
+        handler(modal);
+    }
+
+    QTimer timer;
+    std::vector<Handler> handlers;
+    QPointer<QWidget> current;
+};
+
+#endif // VIEWTESTSUPPORT_H

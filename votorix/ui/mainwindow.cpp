@@ -1,0 +1,653 @@
+#include "mainwindow.h"
+
+#include "appinfo.h"
+#include "generalprinter.h"
+#include "guiutil.h"
+#include "regxdocument.h"
+#include "regxexception.h"
+#include "regxreader.h"
+#include "regxwriter.h"
+#include "settingsmanager.h"
+#include "regxstrings.h"
+#include "subjectprinter.h"
+#include "updates.h"
+#include "updateschecker.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+const char* const regxFilter = "File di Votorix (*.regx)";
+const char* const regxSuffix = ".regx";
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , termBox(nullptr)
+    , statusLabel(nullptr)
+    , updatesChecker(new UpdatesChecker(this))
+    , silentUpdates(true)
+    , document(nullptr)
+{
+    setupUi(this);
+    initUI();
+
+    QDir().mkdir(SettingsManager::tempDir());
+    QDir().mkpath(SettingsManager::templateDir());
+    QDir().mkpath(SettingsManager::localTemplateDir());
+
+    bool recovered = false;
+    if (QFile::exists(SettingsManager::tempFileName())) {
+        recoverCrash();
+        recovered = document != nullptr;
+    }
+
+    SettingsManager::loadSettings();
+    applySettings(recovered);
+    updateUI();
+}
+
+MainWindow::~MainWindow()
+{
+    deleteDocument();
+}
+
+RegxDocument* MainWindow::currentDocument() const
+{
+    return document;
+}
+
+QComboBox* MainWindow::termFilterBox() const
+{
+    return termBox;
+}
+
+QLabel* MainWindow::statusTextLabel() const
+{
+    return statusLabel;
+}
+
+// ---- form and start-up ----
+
+void MainWindow::initUI()
+{
+    termBox = new QComboBox(mainToolBar);
+    termBox->resize(140, 28);
+    setFixedWidth(width());
+    termBox->move(width() - termBox->width() - 4, 4);
+    termBox->addItem("Tutto l'anno", 3);
+    termBox->addItem("1° quadrimestre", 1);
+    termBox->addItem("2° quadrimestre", 2);
+    termBox->setEnabled(false);
+
+    connect(termBox, SIGNAL(currentIndexChanged(int)), this, SLOT(updateView()));
+    connect(actionAboutQt, SIGNAL(triggered()), qApp, SLOT(aboutQt()));
+
+    tabWidget->setCurrentIndex(0);
+    tabWidget->removeTab(1);
+    stackedWidget->setCurrentIndex(0);
+    widget->resize(widget->width(), height());
+
+    GuiUtil::centerWindow(this);
+    setWindowFlags(Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    statusLabel = new QLabel(appinfo::defaultStatus);
+    statusLabel->setContentsMargins(5, 0, 0, 0);
+    statusLabel->setFixedWidth(width());
+    statusLabel->setOpenExternalLinks(true);
+    Ui::MainWindow::statusBar->addWidget(statusLabel, 0);
+
+    qApp->setStyleSheet("QStatusBar::item { border: 0px solid black; } ");
+}
+
+void MainWindow::applySettings(bool recovered)
+{
+    mainToolBar->setToolButtonStyle(static_cast<Qt::ToolButtonStyle>(settings::toolbar));
+
+    // A recovered document is not replaced by the start file without a question.
+    if (!recovered) {
+        const QStringList arguments = QCoreApplication::arguments();
+        if (arguments.size() > 1 && !arguments.at(1).isEmpty())
+            open(arguments.at(1));
+        else if (!settings::startfile.isEmpty())
+            open(settings::startfile);
+    }
+
+    if (settings::checkupdates) {
+        connectUpdateSignals();
+        updatesChecker->checkForUpdates();
+    }
+}
+
+void MainWindow::updateUI()
+{
+    for (int i = tabWidget->count() - 1; i >= 1; --i)
+        tabWidget->removeTab(i);
+
+    const bool open = document != nullptr;
+    termBox->setVisible(open);
+    Ui::MainWindow::menuBar->setVisible(open);
+    mainToolBar->setVisible(open);
+    stackedWidget->setCurrentIndex(open ? 1 : 0);
+
+    actionCloseFile->setEnabled(open);
+    actionFileSettings->setEnabled(open);
+    actionSaveAs->setEnabled(open);
+    actionPrint->setEnabled(open);
+    termBox->setEnabled(open);
+    actionSave->setEnabled(open && document->isChanged());
+
+    if (open) {
+        for (int i = 0; i < document->subjectsCount(); ++i)
+            addSubjectTab(document->subjectAt(i)->name());
+        renameTermItems();
+    } else {
+        setWindowTitle(QString());
+    }
+}
+
+void MainWindow::renameTermItems()
+{
+    if (!document)
+        return;
+    const int t = document->docOwner()->termType();
+    termBox->setItemText(1, strings::suddivisioneAnno.value(2 * t));
+    termBox->setItemText(2, strings::suddivisioneAnno.value(2 * t + 1));
+}
+
+void MainWindow::addSubjectTab(const QString& name)
+{
+    tabWidget->addTab(new QWidget(this), name);
+}
+
+bool MainWindow::onSubjectTab() const
+{
+    return tabWidget->currentIndex() > 0;
+}
+
+void MainWindow::updateView()
+{
+    if (!document)
+        return;
+    const int mask = termBox->currentData().toInt();
+    const bool subjectTab = onSubjectTab();
+    generalWidget->filterByTerm(mask, !subjectTab);
+    subjectWidget->filterByTerm(mask, subjectTab);
+}
+
+void MainWindow::on_tabWidget_currentChanged(int index)
+{
+    actionSubjectSettings->setEnabled(index > 0);
+    if (index <= 0) {
+        generalWidget->updateDocument(document);
+        return;
+    }
+    subjectWidget->setParent(tabWidget->widget(index));
+    subjectWidget->move(0, 0);
+    subjectWidget->show();
+    if (document)
+        subjectWidget->updateSubject(document->subjectAt(index - 1));
+}
+
+void MainWindow::on_mainToolBar_sizeChanged(QSize size)
+{
+    const int frame = Ui::MainWindow::menuBar->sizeHint().height() + Ui::MainWindow::statusBar->height();
+    setFixedHeight(size.height() + (tabWidget->height() - 1) + 17 + frame);
+    widget->resize(widget->width(), height());
+}
+
+void MainWindow::on_generalWidget_subjectAdded(QString name)
+{
+    addSubjectTab(name);
+}
+
+void MainWindow::on_generalWidget_subjectEdited(unsigned int index, QString name)
+{
+    tabWidget->setTabText(static_cast<int>(index), name);
+}
+
+void MainWindow::on_generalWidget_subjectDeleted(unsigned int index)
+{
+    tabWidget->removeTab(static_cast<int>(index));
+}
+
+void MainWindow::on_generalWidget_deletedAllSubjects()
+{
+    for (int i = tabWidget->count() - 1; i >= 1; --i)
+        tabWidget->removeTab(i);
+}
+
+void MainWindow::on_subjectWidget_subjectChanged()
+{
+    if (document)
+        document->setChanged();
+}
+
+// ---- document lifecycle ----
+
+void MainWindow::connectDocument()
+{
+    connect(document, SIGNAL(documentSaved()), this, SLOT(documentSaved()));
+    connect(document, SIGNAL(documentChanged()), this, SLOT(documentChanged()));
+}
+
+void MainWindow::setDocument(RegxDocument* newDocument)
+{
+    deleteDocument();
+    document = newDocument;
+}
+
+void MainWindow::deleteDocument()
+{
+    if (!document)
+        return;
+    // The pages only borrow the document: let go of it before it goes.
+    generalWidget->updateDocument(nullptr);
+    subjectWidget->updateSubject(nullptr);
+    document->disconnect();
+    delete document;
+    document = nullptr;
+}
+
+bool MainWindow::open(const QString& path)
+{
+    try {
+        RegxDocument* opened = RegxReader::readFile(path, [this] { return getPassword(); });
+        setDocument(opened);
+    } catch (const RegxException& e) {
+        QMessageBox::information(this, "Errore!", QString::fromUtf8(e.what()), QMessageBox::Ok);
+        deleteDocument();
+        return false;
+    }
+    connectDocument();
+    setWindowModified(false);
+    actionSave->setEnabled(false);
+    generalWidget->updateDocument(document);
+    setWindowTitle(document->fileName() + "[*]");
+    return true;
+}
+
+void MainWindow::recoverCrash()
+{
+    QMessageBox box(QMessageBox::Critical, "Crash",
+                    "Votorix è andato in crash! Vuoi tentare di ripristinare il file precedentemente aperto?",
+                    QMessageBox::Yes | QMessageBox::No, this,
+                    Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    if (box.exec() != QMessageBox::Yes) {
+        QFile::remove(SettingsManager::tempFileName());
+        return;
+    }
+    if (!open(SettingsManager::tempFileName()))
+        return;
+    document->setStatus(New);
+    setWindowTitle("Recovered.regx[*]");
+    setWindowModified(true);
+    actionSave->setEnabled(true);
+}
+
+bool MainWindow::save()
+{
+    if (!document)
+        return true;
+    switch (document->status()) {
+    case New:
+        return saveAs();
+    case Unsaved:
+        try {
+            RegxWriter::writeFile(*document, document->filePath(), [this] { return getPassword(); });
+        } catch (const RegxException& e) {
+            QMessageBox::information(this, "Errore", QString::fromUtf8(e.what()), QMessageBox::Ok);
+            return false;
+        }
+        return true;
+    case Created:
+    case Saved:
+        break;
+    }
+    return true;
+}
+
+bool MainWindow::saveAs()
+{
+    if (!document)
+        return true;
+    QString name = QFileDialog::getSaveFileName(this, tr("Salva il file"), QString(), tr(regxFilter));
+    if (name.isEmpty())
+        return false;
+    if (!name.endsWith(regxSuffix))
+        name += regxSuffix;
+    try {
+        RegxWriter::writeFile(*document, name, [this] { return getPassword(); });
+    } catch (const RegxException& e) {
+        QMessageBox::critical(this, "Errore", QString::fromUtf8(e.what()), QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+int MainWindow::closeFile()
+{
+    if (!document)
+        return QMessageBox::Yes;
+
+    int answer = QMessageBox::Yes;
+    if (document->isChanged()) {
+        QMessageBox box(QMessageBox::Question, "Salvare?", "Salvare le modifiche apportate al file?",
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, nullptr,
+                        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+        answer = box.exec();
+        if (answer == QMessageBox::Cancel)
+            return QMessageBox::Cancel;
+        // A save that failed or was cancelled keeps the document open with its changes.
+        if (answer == QMessageBox::Yes && !save())
+            return QMessageBox::Cancel;
+    }
+
+    deleteDocument();
+    QFile::remove(SettingsManager::tempFileName());
+    updateUI();
+    return answer;
+}
+
+QString MainWindow::getPassword()
+{
+    QInputDialog dialog(this);
+    dialog.setWindowTitle("Inserisci la password");
+    dialog.setWindowIcon(QIcon(":/icons/default/48x48/lock.png"));
+    dialog.setLabelText("Inserisci la password del file:");
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setContentsMargins(40, 0, 0, 0);
+    dialog.resize(width() / 2, dialog.height());
+    dialog.setStyleSheet("QDialog { background: url(:/icons/default/48x48/lock.png) no-repeat center left; } "
+                         "QLineEdit { height: 18px; } QLabel { top: 0px; } ");
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.textValue();
+}
+
+void MainWindow::documentChanged()
+{
+    setWindowModified(true);
+    actionSave->setEnabled(true);
+}
+
+void MainWindow::documentSaved()
+{
+    setWindowModified(false);
+    actionSave->setEnabled(false);
+}
+
+void MainWindow::on_actionOpen_triggered()
+{
+    if (document && closeFile() == QMessageBox::Cancel)
+        return;
+    QFileDialog dialog(this, "Seleziona un file", QString(), regxFilter);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        open(dialog.selectedFiles().first());
+    if (document) {
+        updateUI();
+    } else {
+        setWindowTitle(QString());
+        stackedWidget->setCurrentIndex(0);
+    }
+}
+
+void MainWindow::on_openButton_clicked()
+{
+    on_actionOpen_triggered();
+}
+
+void MainWindow::on_actionCreateFile_triggered()
+{
+    if (document)
+        closeFile();
+    if (document)
+        return;
+    document = new RegxDocument;
+    if (!runNewFileDialog(document)) {
+        deleteDocument();
+        return;
+    }
+    connectDocument();
+    updateUI();
+    setWindowModified(false);
+    actionSave->setEnabled(false);
+    generalWidget->updateDocument(document);
+}
+
+void MainWindow::on_createButton_clicked()
+{
+    on_actionCreateFile_triggered();
+}
+
+void MainWindow::on_actionSave_triggered()
+{
+    save();
+}
+
+void MainWindow::on_actionSaveAs_triggered()
+{
+    saveAs();
+}
+
+void MainWindow::on_actionCloseFile_triggered()
+{
+    closeFile();
+}
+
+void MainWindow::on_actionExit_triggered()
+{
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (document && closeFile() == QMessageBox::Cancel) {
+        event->ignore();
+        return;
+    }
+    generalWidget->disconnect(this);
+    subjectWidget->disconnect(this);
+    tabWidget->disconnect(this);
+    event->accept();
+}
+
+// ---- commands and notices ----
+
+void MainWindow::on_actionSettings_triggered()
+{
+    runOptionsDialog();
+}
+
+void MainWindow::on_settingsButton_clicked()
+{
+    on_actionSettings_triggered();
+}
+
+void MainWindow::optionsAccepted()
+{
+    SettingsManager::saveSettings();
+    updateView();
+    mainToolBar->setToolButtonStyle(static_cast<Qt::ToolButtonStyle>(settings::toolbar));
+}
+
+void MainWindow::printCurrentPage(PrintKind kind)
+{
+    std::unique_ptr<PrinterManager> printer;
+    if (onSubjectTab())
+        printer.reset(subjectWidget->printSubject());
+    else
+        printer.reset(generalWidget->printGeneral());
+    if (!printer)
+        return;
+    switch (kind) {
+    case PrintKind::Print:
+        printer->printRequest();
+        break;
+    case PrintKind::Preview:
+        printer->previewRequest();
+        break;
+    case PrintKind::Pdf:
+        printer->pdfRequest();
+        break;
+    }
+}
+
+void MainWindow::on_actionPrint_triggered()
+{
+    printCurrentPage(PrintKind::Print);
+}
+
+void MainWindow::on_actionPrintPreview_triggered()
+{
+    printCurrentPage(PrintKind::Preview);
+}
+
+void MainWindow::on_actionAdobePDF_triggered()
+{
+    printCurrentPage(PrintKind::Pdf);
+}
+
+void MainWindow::on_actionCSV_triggered()
+{
+    const QString name = QFileDialog::getSaveFileName(this, "Salva file CSV con nome...", QString(), "File CSV (*.csv)");
+    if (name.isEmpty())
+        return;
+    const bool exported = onSubjectTab() ? subjectWidget->exportCSV(name) : generalWidget->exportCSV(name);
+    // The page has already said why a failed export failed.
+    if (!exported)
+        return;
+    const auto answer = QMessageBox::information(this, "Esportazione completata!",
+                                                 "Esportazione in formato CSV completata! Vuoi aprire il file appena creato?",
+                                                 QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::toNativeSeparators(name)));
+}
+
+void MainWindow::on_actionHelp_triggered()
+{
+    QDesktopServices::openUrl(QUrl(appinfo::helpURL));
+}
+
+void MainWindow::on_helpButton_clicked()
+{
+    on_actionHelp_triggered();
+}
+
+void MainWindow::on_actionInfo_triggered()
+{
+    runAboutDialog();
+}
+
+void MainWindow::on_infoButton_clicked()
+{
+    on_actionInfo_triggered();
+}
+
+void MainWindow::on_actionFileSettings_triggered()
+{
+    if (!document)
+        return;
+    if (runFileInfoDialog() && document->isChanged()) {
+        renameTermItems();
+        updateView();
+    }
+}
+
+void MainWindow::on_actionSubjectSettings_triggered()
+{
+    subjectWidget->showSubjectSettingsDialog();
+}
+
+void MainWindow::on_actionUpdateCheck_triggered()
+{
+    Ui::MainWindow::statusBar->showMessage("Ricerca aggiornamenti in corso...", 3000);
+    silentUpdates = false;
+    connectUpdateSignals();
+    updatesChecker->checkForUpdates();
+}
+
+void MainWindow::on_updatesButton_clicked()
+{
+    on_actionUpdateCheck_triggered();
+}
+
+void MainWindow::connectUpdateSignals()
+{
+    // One connection each, however many checks are asked for before the answer.
+    disconnectUpdateSignals();
+    connect(updatesChecker, SIGNAL(errorMsg( QString )), this, SLOT(updatesError( QString )));
+    connect(updatesChecker, SIGNAL(resultMsg( bool, QString )), this, SLOT(updatesAvailability( bool, QString )));
+}
+
+void MainWindow::disconnectUpdateSignals()
+{
+    disconnect(updatesChecker, nullptr, nullptr, nullptr);
+}
+
+void MainWindow::updatesAvailability(bool isUpdated, const QString& msg)
+{
+    if (isUpdated) {
+        Ui::MainWindow::statusBar->showMessage("Nessun aggiornamento disponibile!", 2000);
+        if (!silentUpdates) {
+            QMessageBox box(QMessageBox::Information, QString(), msg, QMessageBox::NoButton, nullptr,
+                            Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+            box.setIconPixmap(QPixmap(":/icons/default/48x48/system-software-update.png"));
+            box.setWindowIcon(QIcon(":/icons/default/48x48/system-software-update.png"));
+            box.exec();
+        }
+    } else {
+        statusLabel->setText("Nuovo aggiornamento diponibile! <a href=\"" + updates::downloadURL +
+                             "\">Clicca qui</a> per scaricarlo!");
+        if (!silentUpdates) {
+            QMessageBox box(QMessageBox::Information, "Aggiornamento Disponibile", msg, QMessageBox::NoButton,
+                            nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+            box.setIconPixmap(QPixmap(":/icons/default/48x48/software-update-available.png"));
+            box.setWindowIcon(QIcon(":/icons/default/48x48/software-update-available.png"));
+            box.exec();
+        }
+    }
+    disconnectUpdateSignals();
+}
+
+void MainWindow::updatesError(const QString& msg)
+{
+    if (!silentUpdates)
+        QMessageBox::warning(this, "Errore nella ricerca di aggiornamenti", msg, QMessageBox::Ok);
+    disconnectUpdateSignals();
+}
+
+// ---- dialogs ----
+
+bool MainWindow::runNewFileDialog(RegxDocument* /*newDocument*/)
+{
+    // Without the wizard the new document starts empty and is kept.
+    return true;
+}
+
+void MainWindow::runOptionsDialog()
+{
+    // The options dialog is run here; its accepted() goes to optionsAccepted().
+}
+
+bool MainWindow::runFileInfoDialog()
+{
+    // The document information dialog is run here; true when it was accepted.
+    return false;
+}
+
+void MainWindow::runAboutDialog()
+{
+    // The about box is run here.
+}

@@ -1,0 +1,175 @@
+#include "printermanager.h"
+
+#include "appinfo.h"
+#include "ipainter.h"
+#include "painterfonts.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
+#include <QUrl>
+
+PrinterManager::PrinterManager(const QString& docName, const QList<IPainter*>& painters)
+    : footerNotice(QString("Stampato con Votorix ") + appinfo::completeVersion +
+                   "\nQuesto foglio non rappresenta un documento ufficiale.\nLe medie qui stampate sono "
+                   "solo indicative e possono non corrispondere alle medie reali!")
+    , printer(QPrinter::HighResolution)
+    , painters(painters)
+{
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setColorMode(QPrinter::Color);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setDocName(docName);
+}
+
+PrinterManager::~PrinterManager()
+{
+    qDeleteAll(painters);
+}
+
+void PrinterManager::setHeader(const QString& title, const QString& subtitle)
+{
+    headerTitle = title;
+    headerSubtitle = subtitle;
+}
+
+void PrinterManager::printRequest()
+{
+    QPrintDialog dialog(&printer);
+    dialog.setWindowTitle("Stampa di " + printer.docName());
+    if (dialog.exec() == QDialog::Accepted)
+        print(&printer);
+}
+
+void PrinterManager::previewRequest()
+{
+    QPrintPreviewDialog dialog(&printer);
+    dialog.setWindowTitle(printer.docName() + " - Anteprima di Stampa");
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        dialog.setGeometry(20, 40, area.width() / 2, area.height() - 60);
+    }
+    if (auto* preview = dialog.findChild<QPrintPreviewWidget*>())
+        preview->setZoomFactor(1.0);
+    connect(&dialog, SIGNAL(paintRequested(QPrinter*)), this, SLOT(print(QPrinter*)));
+    dialog.exec();
+}
+
+void PrinterManager::pdfRequest()
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString fileName =
+        QFileDialog::getSaveFileName(nullptr, "Salva il PDF con nome...", QString(), "File PDF (*.pdf)");
+    if (fileName.isEmpty()) {
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        return;
+    }
+    if (!writePdf(fileName)) {
+        QMessageBox::critical(nullptr, "Errore!", "Impossibile scrivere il file PDF:\n" +
+                                                      QDir::toNativeSeparators(fileName));
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, "Esportazione completata!",
+                    "Esportazione in PDF completata! Vuoi aprire il file appena creato?",
+                    QMessageBox::Yes | QMessageBox::No);
+    if (box.exec() == QMessageBox::Yes)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::toNativeSeparators(fileName)));
+}
+
+bool PrinterManager::writePdf(const QString& fileName)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fileName);
+    const bool written = printTo(&printer);
+    printer.setOutputFileName(QString());
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    return written;
+}
+
+void PrinterManager::print(QPrinter* printer)
+{
+    printTo(printer);
+}
+
+int PrinterManager::margin(int pageWidth)
+{
+    return static_cast<int>(pageWidth * 0.05);
+}
+
+int PrinterManager::chartScale(int pageWidth, int margin, int chartWidth)
+{
+    if (chartWidth <= 0)
+        return 1;
+    return qMax(1, static_cast<int>((pageWidth - margin) * 0.75 / chartWidth));
+}
+
+bool PrinterManager::printTo(QPrinter* printer)
+{
+    if (painters.size() != 4 || !printer)
+        return false;
+    if (printer->pageLayout().orientation() == QPageLayout::Landscape)
+        printer->setPageOrientation(QPageLayout::Portrait);
+
+    QPainter painter;
+    if (!painter.begin(printer))
+        return false;
+    painter.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    painter.setPen(QPen(QBrush(Qt::black), 2, Qt::SolidLine));
+    painter.setBrush(QBrush(Qt::transparent, Qt::SolidPattern));
+
+    const QRect page = printer->pageRect(QPrinter::DevicePixel).toRect();
+    const int W = page.width();
+    const int H = page.height();
+    const int TH = QFontMetrics(painterfonts::title_font(), printer).height();
+    const int SH = QFontMetrics(painterfonts::subtitle_font(), printer).height();
+    const int m = margin(W);
+    int y = 2 * m;
+
+    painter.setFont(painterfonts::title_font());
+    painter.drawText(QRect(0, y, W, TH), Qt::AlignCenter, headerTitle);
+    y += TH + 10;
+    painter.setFont(painterfonts::subtitle_font());
+    painter.drawText(QRect(0, y, W, SH), Qt::AlignCenter, headerSubtitle);
+    y += SH + m;
+
+    paintBlocks(painter, W, m, y);
+
+    painter.setFont(painterfonts::subtitle_font());
+    painter.drawText(QRect(0, H - 2 * m - 2 * SH, W, 3 * SH), Qt::AlignCenter, footerNotice);
+    const bool ended = painter.end();
+    return ended && printer->printerState() != QPrinter::Error;
+}
+
+QString PrinterManager::title() const
+{
+    return headerTitle;
+}
+
+QString PrinterManager::subtitle() const
+{
+    return headerSubtitle;
+}
+
+QString PrinterManager::notice() const
+{
+    return footerNotice;
+}
+
+QPrinter& PrinterManager::printerDevice()
+{
+    return printer;
+}
+
+const QList<IPainter*>& PrinterManager::blocks() const
+{
+    return painters;
+}

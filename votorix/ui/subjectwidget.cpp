@@ -1,0 +1,433 @@
+#include "subjectwidget.h"
+
+#include "csvutil.h"
+#include "guiutil.h"
+#include "plotpainter.h"
+#include "plots.h"
+#include "regxdocument.h"
+#include "regxutil.h"
+#include "singlerowpainter.h"
+#include "regxstrings.h"
+#include "subjectprinter.h"
+#include "tablewidgetpainter.h"
+
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace {
+const int schoolMonths[] = {9, 10, 11, 12, 1, 2, 3, 4, 5, 6};
+
+// September is 0, June 9, July and August 10 and 11.
+int schoolPosition(int calendarMonth)
+{
+    return (calendarMonth + 3) % 12;
+}
+} // namespace
+
+SubjectWidget::SubjectWidget(QWidget* parent)
+    : QWidget(parent)
+    , subject(nullptr)
+    , termFilter(3)
+{
+    setupUi(this);
+
+    chartTypeBox->setItemData(0, 7);
+    chartTypeBox->setItemData(1, 1);
+    chartTypeBox->setItemData(2, 2);
+    chartTypeBox->setItemData(3, 4);
+    marksTable->setColumnWidth(0, 40);
+    marksTable->setColumnWidth(1, 50);
+    marksTable->setColumnWidth(2, 80);
+
+    markWidget->setGeometry(markWidget->x(), markWidget->y() - 15, markWidget->width(), markWidget->height() + 20);
+    avgPlot->setGeometry(avgPlot->x(), markWidget->y(), avgPlot->width(), markWidget->height());
+    chartTypeBox->setGeometry(chartTypeBox->x() - 5, chartTypeBox->y(), chartTypeBox->width() + 5,
+                              chartTypeBox->height());
+    avgChartButton->resize(avgChartButton->width() + 5, avgChartButton->height());
+    marksTable->resize(marksTable->width(), marksTable->height() - 10);
+    buttonWidget->move(buttonWidget->x(), buttonWidget->y() - 8);
+    deleteButton->setText("Elimina selez.");
+
+    initPlot();
+}
+
+void SubjectWidget::initPlot()
+{
+    subjectPlot->xAxis->setVisible(false);
+    subjectPlot->addGraph();
+}
+
+Subject* SubjectWidget::currentSubject() const
+{
+    return subject;
+}
+
+void SubjectWidget::updateSubject(Subject* subject)
+{
+    // A pending edit holds a pointer into the previous subject's marks: end it first.
+    if (markWidget->isSaving())
+        markWidget->on_cancelButton_clicked();
+    this->subject = subject;
+    updateView();
+}
+
+void SubjectWidget::filterByTerm(int termFilter, bool updateUI)
+{
+    this->termFilter = termFilter;
+    if (updateUI)
+        updateView();
+}
+
+bool SubjectWidget::inTermFilter(const Mark& mark) const
+{
+    return regxutil::inMask(subject->parentDoc()->markTerm(mark), termFilter);
+}
+
+QList<int> SubjectWidget::shownMarkIndexes() const
+{
+    QList<int> indexes;
+    if (!subject)
+        return indexes;
+    for (int i = 0; i < subject->marksCount(); ++i) {
+        if (inTermFilter(*subject->markAt(i)))
+            indexes << i;
+    }
+    return indexes;
+}
+
+void SubjectWidget::appendRow(const Mark& mark)
+{
+    const int row = marksTable->rowCount();
+    marksTable->insertRow(row);
+    const QColor color = GuiUtil::colorAvg(mark.value());
+
+    auto* value = new QTableWidgetItem(QString::number(mark.value(), 'g', 6));
+    if (mark.value() < 6) {
+        const QFont own = value->font();
+        value->setFont(QFont(own.family(), own.pointSize(), 75));
+    }
+    auto* type = new QTableWidgetItem(strings::tipiVoti.value(mark.type() >> 1));
+    auto* date = new QTableWidgetItem(mark.date().toString("dd/MM/yyyy"));
+    for (QTableWidgetItem* item : {value, type, date}) {
+        item->setForeground(color);
+        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    }
+    auto* description = new QTableWidgetItem(mark.description());
+    description->setToolTip(mark.description());
+
+    marksTable->setItem(row, 0, value);
+    marksTable->setItem(row, 1, type);
+    marksTable->setItem(row, 2, date);
+    marksTable->setItem(row, 3, description);
+}
+
+void SubjectWidget::updateView()
+{
+    if (!subject)
+        return;
+    deleteAllButton->setEnabled(subject->marksCount() > 0);
+    marksTable->setRowCount(0);
+    for (int index : shownMarkIndexes())
+        appendRow(*subject->markAt(index));
+    updateStatistics();
+    on_avgChartButton_toggled(avgChartButton->isChecked());
+    avgPlot->updateAverage(subject->media(7, termFilter));
+}
+
+void SubjectWidget::updateStatistics()
+{
+    subjectAvg_lbl->setText(regxutil::toString(subject->media(7, termFilter), false, false, false));
+    writtenAvg_lbl->setText(regxutil::toString(subject->media(1, termFilter), false, false, false));
+    oralAvg_lbl->setText(regxutil::toString(subject->media(2, termFilter), false, false, false));
+    practiceAvg_lbl->setText(regxutil::toString(subject->media(4, termFilter), false, false, false));
+    highestMark_lbl->setText(QString::number(subject->highestMark(7, termFilter), 'g', 6));
+    lowestMark_lbl->setText(QString::number(subject->lowestMark(7, termFilter), 'g', 6));
+    goodMarks_lbl->setText(QString::number(subject->goodMarksCount(7, termFilter)));
+    badMarks_lbl->setText(QString::number(subject->poorMarksCount(7, termFilter)));
+}
+
+void SubjectWidget::updateMarkChart(int markFilter)
+{
+    if (!subject)
+        return;
+    subjectPlot->graph(0)->data()->clear();
+    subjectPlot->updateStyle();
+    int position = 0;
+    for (int index : shownMarkIndexes()) {
+        const Mark* mark = subject->markAt(index);
+        if (regxutil::inMask(mark->type(), markFilter))
+            subjectPlot->graph(0)->addData(position, mark->value());
+        ++position;
+    }
+    QString title = "Voti";
+    if (markFilter != 7)
+        title += " " + strings::tipiVotiPlurali.value(markFilter >> 1);
+    subjectPlot->setTitle(title + " di " + subject->name());
+    subjectPlot->setTipTitle(QString());
+    subjectPlot->xAxis->setVisible(false);
+    subjectPlot->xAxis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+    subjectPlot->xAxis->setSubTicks(true);
+    subjectPlot->xAxis->setRange(-0.5, position - 0.5);
+    subjectPlot->replot(QCustomPlot::rpRefreshHint);
+}
+
+bool SubjectWidget::monthInTerm(int position, int termFilter, const QDate& firstTermEnd)
+{
+    if (termFilter == 3)
+        return true;
+    // The month that holds the end of the first term belongs to the first term whole.
+    const int firstTermTerm = firstTermEnd.isValid() ? schoolPosition(firstTermEnd.month()) : 11;
+    const int term = position <= firstTermTerm ? 1 : 2;
+    return regxutil::inMask(term, termFilter);
+}
+
+void SubjectWidget::updateAvgChart()
+{
+    if (!subject)
+        return;
+    subjectPlot->setTitle("Media di " + subject->name());
+    subjectPlot->setTipTitle("Media di ");
+    subjectPlot->xAxis->setVisible(true);
+    QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
+    for (int i = 0; i < plots::months.size(); ++i)
+        ticker->addTick(i, plots::months.at(i));
+    ticker->setSubTickCount(0);
+    subjectPlot->xAxis->setTicker(ticker);
+    subjectPlot->xAxis->setSubTicks(false);
+    subjectPlot->xAxis->setRange(-0.5, plots::months.size() - 0.5);
+    subjectPlot->graph(0)->data()->clear();
+    subjectPlot->updateStyle();
+    const QDate firstTermEnd = subject->parentDoc()->docOwner()->firstTermEnd();
+    for (int position = 0; position < 10; ++position) {
+        if (!monthInTerm(position, termFilter, firstTermEnd))
+            continue;
+        const double average = subject->mediaByMonth(7, schoolMonths[position]);
+        if (average != -1)
+            subjectPlot->graph(0)->addData(position, average);
+    }
+    subjectPlot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void SubjectWidget::updateMeterChart()
+{
+    if (subject)
+        avgPlot->updateAverage(subject->media(7, termFilter));
+}
+
+void SubjectWidget::on_avgChartButton_toggled(bool checked)
+{
+    chartTypeBox->setEnabled(!checked && marksTable->isEnabled());
+    if (checked)
+        updateAvgChart();
+    else
+        updateMarkChart(chartTypeBox->currentData().toInt());
+}
+
+void SubjectWidget::on_chartTypeBox_currentIndexChanged(int /*index*/)
+{
+    updateMarkChart(chartTypeBox->currentData().toInt());
+}
+
+void SubjectWidget::updateSelectionButtons()
+{
+    const int selected = GuiUtil::rowSelectedCount(marksTable);
+    editButton->setEnabled(selected == 1);
+    deleteButton->setEnabled(selected >= 1);
+}
+
+void SubjectWidget::on_marksTable_itemSelectionChanged()
+{
+    if (marksTable->isEnabled())
+        updateSelectionButtons();
+}
+
+void SubjectWidget::setEditing(bool editing)
+{
+    for (QWidget* w : {static_cast<QWidget*>(marksTable), static_cast<QWidget*>(groupBox_2),
+                       static_cast<QWidget*>(groupBox_3), static_cast<QWidget*>(avgChartButton)})
+        w->setEnabled(!editing);
+    chartTypeBox->setEnabled(!editing && !avgChartButton->isChecked());
+    if (editing) {
+        editButton->setEnabled(false);
+        deleteButton->setEnabled(false);
+        deleteAllButton->setEnabled(false);
+    } else {
+        updateSelectionButtons();
+        deleteAllButton->setEnabled(subject && subject->marksCount() > 0);
+    }
+}
+
+void SubjectWidget::on_editButton_clicked()
+{
+    if (!subject)
+        return;
+    const QList<QTableWidgetItem*> selected = marksTable->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QList<int> shown = shownMarkIndexes();
+    const int row = selected.first()->row();
+    if (row < 0 || row >= shown.size())
+        return;
+    markWidget->setCurrentMark(subject->markAt(shown.at(row)));
+    setEditing(true);
+}
+
+void SubjectWidget::on_marksTable_itemDoubleClicked(QTableWidgetItem* /*item*/)
+{
+    on_editButton_clicked();
+}
+
+void SubjectWidget::on_markWidget_markCreated(Mark newMark)
+{
+    if (!subject)
+        return;
+    subject->addMark(newMark);
+    updateView();
+    emit subjectChanged();
+}
+
+void SubjectWidget::on_markWidget_markEdited()
+{
+    setEditing(false);
+    if (!subject)
+        return;
+    updateView();
+    emit subjectChanged();
+}
+
+void SubjectWidget::on_markWidget_actionCanceled()
+{
+    setEditing(false);
+}
+
+void SubjectWidget::on_deleteButton_clicked()
+{
+    if (!subject)
+        return;
+    const QList<int> shown = shownMarkIndexes();
+    QList<int> doomed;
+    for (const QModelIndex& index : marksTable->selectionModel()->selectedRows(0)) {
+        if (index.row() < shown.size())
+            doomed << shown.at(index.row());
+    }
+    if (doomed.isEmpty())
+        return;
+    // From the highest index down, so the others keep their places.
+    std::sort(doomed.begin(), doomed.end(), std::greater<int>());
+    for (int index : doomed)
+        subject->removeMark(index);
+    updateView();
+    emit subjectChanged();
+}
+
+void SubjectWidget::on_deleteAllButton_clicked()
+{
+    if (!subject)
+        return;
+    const auto answer = QMessageBox::warning(this, "Attenzione!",
+                                             "Proseguendo eliminerai tutti i voti memorizzati! Proseguire?",
+                                             QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    subject->removeAll();
+    updateView();
+    emit subjectChanged();
+}
+
+bool SubjectWidget::runProfDialog(ProfType /*current*/, ProfType& /*chosen*/)
+{
+    // The teacher-type dialog is hooked in here; without it nothing is chosen.
+    return false;
+}
+
+void SubjectWidget::showSubjectSettingsDialog()
+{
+    if (!subject)
+        return;
+    ProfType chosen = subject->profType();
+    if (!runProfDialog(subject->profType(), chosen) || chosen == subject->profType())
+        return;
+    subject->profType(chosen);
+    updateView();
+    emit subjectChanged();
+}
+
+QStringList SubjectWidget::csvLines() const
+{
+    QStringList lines{QString()};
+    QString header = ";";
+    for (int c = 0; c < marksTable->columnCount(); ++c) {
+        const QTableWidgetItem* headerItem = marksTable->horizontalHeaderItem(c);
+        header += csvutil::field(headerItem ? headerItem->text().toUpper() : QString()) + ";";
+    }
+    lines << header;
+    for (int r = 0; r < marksTable->rowCount(); ++r) {
+        QString line = ";";
+        for (int c = 0; c < 4; ++c) {
+            const QTableWidgetItem* item = marksTable->item(r, c);
+            QString text = item ? item->text() : QString();
+            if (c == 0)
+                text = text.toUpper();
+            else
+                line += ";";
+            line += csvutil::field(text);
+        }
+        lines << line;
+    }
+    return lines;
+}
+
+bool SubjectWidget::exportCSV(const QString& filePath)
+{
+    if (csvutil::writeLines(filePath, csvLines()))
+        return true;
+    QMessageBox::critical(this, "Errore nell'esportazione!", "Impossibile esportare nel file desiderato!");
+    return false;
+}
+
+QString SubjectWidget::termText() const
+{
+    if (termFilter == 3)
+        return QStringLiteral("TUTTO L'ANNO");
+    const int index = 2 * subject->parentDoc()->docOwner()->termType() + termFilter - 1;
+    return strings::suddivisioneAnno.value(index).toUpper();
+}
+
+SubjectPrinter* SubjectWidget::printSubject()
+{
+    if (!subject)
+        return nullptr;
+    const RegxDocument* document = subject->parentDoc();
+    const Owner* owner = document->docOwner();
+
+    const QString title = "Voti di " + subject->name();
+    QString subtitle;
+    const QString fullName = owner->surname() + " " + owner->name();
+    if (!fullName.trimmed().isEmpty())
+        subtitle += fullName + " - ";
+    if (!owner->school().isEmpty())
+        subtitle += owner->school() + " - ";
+    subtitle += QString::number(owner->year()) + "° anno";
+
+    auto* table = new TableWidgetPainter(marksTable, 0);
+    table->setTitle("Voti Conseguiti");
+    table->setHeaderTitle(termText());
+    table->setColumnTitles({"Tipo", "Data", "Descrizione"});
+
+    auto* averages = new SingleRowPainter(
+        {subjectAvg_lbl->text(), writtenAvg_lbl->text(), oralAvg_lbl->text(), practiceAvg_lbl->text()}, 0);
+    averages->setColumnTitles({"Generale", "Scritti", "Orali", "Pratici"});
+    averages->setTitle("Medie");
+
+    auto* marks = new SingleRowPainter(
+        {highestMark_lbl->text(), lowestMark_lbl->text(), goodMarks_lbl->text(), badMarks_lbl->text()}, 0);
+    marks->setColumnTitles({"Più Alto", "Più basso", "Sufficienti", "Insufficienti"});
+    marks->setTitle("Voti");
+
+    auto* chart = new PlotPainter(subjectPlot);
+
+    auto* printer = new SubjectPrinter(document->fileName(), {table, averages, marks, chart});
+    printer->setHeader(title, subtitle);
+    return printer;
+}
