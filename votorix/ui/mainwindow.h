@@ -28,6 +28,8 @@ public:
     int closeFile();
     QString getPassword();
     void recoverCrash();
+    // Shows the start page or the document's pages with their tabs and enabled actions.
+    void updateUI();
 
     RegxDocument* currentDocument() const;
     QComboBox* termFilterBox() const;
@@ -81,7 +83,6 @@ private slots:
 private:
     void initUI();
     void applySettings(bool recovered);
-    void updateUI();
     void setDocument(RegxDocument* newDocument);
     void connectDocument();
     void deleteDocument();
