@@ -30,6 +30,7 @@ private slots:
     void openCancelledKeepsTheChangedDocument();
     void tabsFollowTheSubjects();
     void termFilterRefreshesTheVisiblePage();
+    void deletingASubjectEndsItsPendingEdit();
 
     void closeAfterYesWithCancelledSaveAsKeepsTheDocument();
     void closeAfterYesSavesThroughSaveAs();
@@ -256,6 +257,33 @@ void TestMainWindow::termFilterRefreshesTheVisiblePage()
     QCOMPARE(window->subjectWidget->marksTable->rowCount(), 0);
     window->termFilterBox()->setCurrentIndex(0);
     QCOMPARE(window->subjectWidget->marksTable->rowCount(), 1);
+}
+
+void TestMainWindow::deletingASubjectEndsItsPendingEdit()
+{
+    const QString path = writeSample("modifica.regx");
+    ModalAnswerer answers;
+    auto window = newWindow(answers);
+    QVERIFY(window->open(path));
+    window->updateUI();
+    window->tabWidget->setCurrentIndex(1);
+    SubjectWidget* page = window->subjectWidget;
+    page->marksTable->selectRow(0);
+    page->editButton->click();
+    QVERIFY(page->markWidget->isSaving());
+
+    window->tabWidget->setCurrentIndex(0);
+    auto* table = window->generalWidget->findChild<QTableWidget*>("subjectsTable");
+    table->selectRow(0);
+    QMetaObject::invokeMethod(window->generalWidget, "on_deleteButton_clicked");
+    QCOMPARE(window->tabWidget->count(), 3);
+    QVERIFY(!page->currentSubject());
+    QVERIFY(!page->markWidget->isSaving());
+    QVERIFY(page->marksTable->isEnabled());
+
+    window->tabWidget->setCurrentIndex(1);
+    QCOMPARE(page->currentSubject()->name(), QString("Italiano"));
+    QCOMPARE(page->parentWidget(), window->tabWidget->widget(1));
 }
 
 void TestMainWindow::closeAfterYesWithCancelledSaveAsKeepsTheDocument()

@@ -130,10 +130,29 @@ void MainWindow::applySettings(bool recovered)
     }
 }
 
-void MainWindow::updateUI()
+void MainWindow::removeSubjectTab(int index)
+{
+    QWidget* page = tabWidget->widget(index);
+    tabWidget->removeTab(index);
+    if (!page)
+        return;
+    // The one subject page outlives the tab that holds it.
+    if (subjectWidget->parentWidget() == page) {
+        subjectWidget->hide();
+        subjectWidget->setParent(tab_2);
+    }
+    page->deleteLater();
+}
+
+void MainWindow::removeSubjectTabs()
 {
     for (int i = tabWidget->count() - 1; i >= 1; --i)
-        tabWidget->removeTab(i);
+        removeSubjectTab(i);
+}
+
+void MainWindow::updateUI()
+{
+    removeSubjectTabs();
 
     const bool open = document != nullptr;
     termBox->setVisible(open);
@@ -219,13 +238,15 @@ void MainWindow::on_generalWidget_subjectEdited(unsigned int index, QString name
 
 void MainWindow::on_generalWidget_subjectDeleted(unsigned int index)
 {
-    tabWidget->removeTab(static_cast<int>(index));
+    // The subject page may still point at the deleted subject.
+    subjectWidget->updateSubject(nullptr);
+    removeSubjectTab(static_cast<int>(index));
 }
 
 void MainWindow::on_generalWidget_deletedAllSubjects()
 {
-    for (int i = tabWidget->count() - 1; i >= 1; --i)
-        tabWidget->removeTab(i);
+    subjectWidget->updateSubject(nullptr);
+    removeSubjectTabs();
 }
 
 void MainWindow::on_subjectWidget_subjectChanged()

@@ -88,6 +88,8 @@ private:
     void deleteDocument();
     void renameTermItems();
     void addSubjectTab(const QString& name);
+    void removeSubjectTab(int index);
+    void removeSubjectTabs();
     void connectUpdateSignals();
     void disconnectUpdateSignals();
     bool onSubjectTab() const;

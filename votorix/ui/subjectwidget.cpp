@@ -65,10 +65,11 @@ Subject* SubjectWidget::currentSubject() const
 
 void SubjectWidget::updateSubject(Subject* subject)
 {
-    // A pending edit holds a pointer into the previous subject's marks: end it first.
+    // A pending edit holds a pointer into the previous subject's marks, which may be gone
+    // already: end it without reading either.
+    this->subject = subject;
     if (markWidget->isSaving())
         markWidget->on_cancelButton_clicked();
-    this->subject = subject;
     updateView();
 }
 
