@@ -3,6 +3,8 @@
 
 #include "avgplot.h"
 #include "guiutil.h"
+#include "owner.h"
+#include "ownerwidget.h"
 #include "plot.h"
 #include "qexttoolbar.h"
 #include "settingsmanager.h"
@@ -31,6 +33,8 @@ private slots:
 
     void averageBox_data();
     void averageBox();
+
+    void ownerSummary();
 
     void chartStyleFollowsOptions();
     void tooltipShowsTheNearPoint();
@@ -130,6 +134,29 @@ void TestWidgetHelpers::averageBox()
     const QImage expected = QPixmap(":/icons/default/48x48/" + picture).toImage();
     QVERIFY(!expected.isNull());
     QCOMPARE(box.thermometerLabel->pixmap(Qt::ReturnByValue).toImage(), expected);
+}
+
+void TestWidgetHelpers::ownerSummary()
+{
+    OwnerWidget box;
+    Owner owner;
+    owner.surname("Rossi");
+    owner.year(4);
+    box.updateOwner(&owner);
+    QCOMPARE(box.nameText(), QString(" Rossi"));
+    QCOMPARE(box.schoolText(), QString());
+    QCOMPARE(box.yearText(), QString("4°"));
+
+    owner.name("Anna");
+    owner.school("Liceo Volta");
+    box.updateOwner(&owner);
+    QCOMPARE(box.nameText(), QString("Anna Rossi"));
+    QCOMPARE(box.schoolText(), QString("Liceo Volta"));
+
+    box.updateOwner(nullptr);
+    QCOMPARE(box.nameText(), QString());
+    QCOMPARE(box.yearText(), QString());
+    QCOMPARE(box.findChild<QLabel*>("label_2")->text(), QString("Nome:"));
 }
 
 void TestWidgetHelpers::chartStyleFollowsOptions()
