@@ -36,6 +36,8 @@ private slots:
     void generalReportIsOnePdfPage();
     void subjectReportIsOnePdfPage();
     void generalLayoutPlacesTheGridBesideTheChart();
+    void generalLayoutOnAPageOf4000Pixels();
+    void subjectLayoutCentresTheChart();
     void unwritablePdfFails();
     void wrongBlockCountDrawsNothing();
 
@@ -271,6 +273,66 @@ void TestPrinting::generalLayoutPlacesTheGridBesideTheChart()
     QVERIFY(printer->writePdf(environment->path("layout again.pdf")));
     QCOMPARE(chart->scale(), scale);
     QCOMPARE(grid->x(), m + chart->width());
+}
+
+void TestPrinting::generalLayoutOnAPageOf4000Pixels()
+{
+    RegxDocument document;
+    fillDocument(document);
+    GeneralWidget widget;
+    widget.updateDocument(&document);
+    std::unique_ptr<GeneralPrinter> printer(widget.printGeneral());
+    QImage image(4000, 5657, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        printer->paintPage(painter, 4000, 5657);
+    }
+    auto* table = dynamic_cast<TableWidgetPainter*>(printer->blocks().at(0));
+    auto* row = dynamic_cast<SingleRowPainter*>(printer->blocks().at(1));
+    auto* chart = dynamic_cast<PlotPainter*>(printer->blocks().at(2));
+    auto* grid = dynamic_cast<MapPainter*>(printer->blocks().at(3));
+    QCOMPARE(table->x(), 200);
+    QCOMPARE(table->width(), 3600);
+    QCOMPARE(row->y(), table->y2() + 100);
+    QCOMPARE(chart->scale(), 8);
+    QCOMPARE(chart->width(), 2840);
+    QCOMPARE(grid->x(), 3040);
+    QCOMPARE(grid->width(), 760);
+    QCOMPARE(grid->y(), row->y2() + 100);
+    // Two months with marks: header plus two rows.
+    QCOMPARE(grid->height() % 3, 0);
+    if (!qEnvironmentVariableIsEmpty("VOTORIX_KEEP_PAGES"))
+        image.scaledToWidth(800, Qt::SmoothTransformation).save(qEnvironmentVariable("VOTORIX_KEEP_PAGES") + "/general-page.png");
+}
+
+void TestPrinting::subjectLayoutCentresTheChart()
+{
+    RegxDocument document;
+    fillDocument(document);
+    SubjectWidget widget;
+    widget.updateSubject(document.subjectAt(0));
+    std::unique_ptr<SubjectPrinter> printer(widget.printSubject());
+    QImage image(4000, 5657, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        printer->paintPage(painter, 4000, 5657);
+    }
+    auto* table = dynamic_cast<TableWidgetPainter*>(printer->blocks().at(0));
+    auto* averages = dynamic_cast<SingleRowPainter*>(printer->blocks().at(1));
+    auto* marks = dynamic_cast<SingleRowPainter*>(printer->blocks().at(2));
+    auto* chart = dynamic_cast<PlotPainter*>(printer->blocks().at(3));
+    const int half = 3600 / 2 - 200 / 4;
+    QCOMPARE(averages->x(), 200);
+    QCOMPARE(averages->width(), half);
+    QCOMPARE(marks->x(), 4000 - 200 - half);
+    QCOMPARE(marks->y(), averages->y());
+    QCOMPARE(averages->y(), table->y2() + 100);
+    QCOMPARE(chart->scale(), PrinterManager::chartScale(4000, 200, 450));
+    QCOMPARE(chart->width(), 450 * chart->scale());
+    if (!qEnvironmentVariableIsEmpty("VOTORIX_KEEP_PAGES"))
+        image.scaledToWidth(800, Qt::SmoothTransformation).save(qEnvironmentVariable("VOTORIX_KEEP_PAGES") + "/subject-page.png");
 }
 
 void TestPrinting::unwritablePdfFails()

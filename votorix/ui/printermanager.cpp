@@ -122,15 +122,22 @@ bool PrinterManager::printTo(QPrinter* printer)
     QPainter painter;
     if (!painter.begin(printer))
         return false;
+    const QRect page = printer->pageRect(QPrinter::DevicePixel).toRect();
+    paintPage(painter, page.width(), page.height());
+    const bool ended = painter.end();
+    return ended && printer->printerState() != QPrinter::Error;
+}
+
+void PrinterManager::paintPage(QPainter& painter, int W, int H)
+{
+    if (painters.size() != 4)
+        return;
     painter.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     painter.setPen(QPen(QBrush(Qt::black), 2, Qt::SolidLine));
     painter.setBrush(QBrush(Qt::transparent, Qt::SolidPattern));
 
-    const QRect page = printer->pageRect(QPrinter::DevicePixel).toRect();
-    const int W = page.width();
-    const int H = page.height();
-    const int TH = QFontMetrics(painterfonts::title_font(), printer).height();
-    const int SH = QFontMetrics(painterfonts::subtitle_font(), printer).height();
+    const int TH = QFontMetrics(painterfonts::title_font(), painter.device()).height();
+    const int SH = QFontMetrics(painterfonts::subtitle_font(), painter.device()).height();
     const int m = margin(W);
     int y = 2 * m;
 
@@ -145,8 +152,6 @@ bool PrinterManager::printTo(QPrinter* printer)
 
     painter.setFont(painterfonts::subtitle_font());
     painter.drawText(QRect(0, H - 2 * m - 2 * SH, W, 3 * SH), Qt::AlignCenter, footerNotice);
-    const bool ended = painter.end();
-    return ended && printer->printerState() != QPrinter::Error;
 }
 
 QString PrinterManager::title() const

@@ -29,6 +29,9 @@ public:
     // Draws the report; false when the printer could not be painted on.
     bool printTo(QPrinter* printer);
 
+    // Lays the report out on a page of W x H device pixels of the painter's device.
+    void paintPage(QPainter& painter, int W, int H);
+
     QString title() const;
     QString subtitle() const;
     QString notice() const;
