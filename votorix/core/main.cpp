@@ -1,10 +1,10 @@
 #include "appinfo.h"
+#include "mainwindow.h"
 #include "terminationwatcher.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
-#include <QMainWindow>
 #include <QTextCodec>
 #include <QTranslator>
 
@@ -18,14 +18,6 @@ void install_italian_translations(QApplication& app, QTranslator& translator)
     const QString path = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
     if (translator.load(QStringLiteral("qtbase_it"), path) || translator.load(QStringLiteral("qt_it"), path))
         app.installTranslator(&translator);
-}
-
-// Stands in for the main window until that exists.
-std::unique_ptr<QMainWindow> placeholder_window()
-{
-    auto window = std::make_unique<QMainWindow>();
-    window->setWindowTitle(appinfo::defaultTitle);
-    return window;
 }
 
 } // namespace
@@ -44,7 +36,7 @@ int main(int argc, char* argv[])
     install_italian_translations(app, translator);
     TerminationWatcher terminationWatcher;
 
-    std::unique_ptr<QMainWindow> window = placeholder_window();
+    auto window = std::make_unique<MainWindow>();
     window->show();
     const int result = app.exec();
     window.reset();
