@@ -146,7 +146,9 @@ void FileExtractCallback::writeLinkTarget() {
 }
 
 void FileExtractCallback::applyMetadata( int descriptor, const ItemMetadata& metadata, bool isDir ) const {
-    const bool hasMode = ( metadata.attributes & ( kPosixModeFlag | FILE_ATTRIBUTE_READONLY ) ) != 0;
+    // The read-only attribute means nothing for a Windows folder; only a POSIX mode is applied.
+    const std::uint32_t modeBits = isDir ? kPosixModeFlag : kPosixModeFlag | FILE_ATTRIBUTE_READONLY;
+    const bool hasMode = ( metadata.attributes & modeBits ) != 0;
     if ( hasMode && ::fchmod( descriptor, restored_mode( metadata.attributes, isDir, mUmask ) ) != 0 ) {
         throw_write_error( "Cannot set the attributes of the file", errno, metadata.relativePath );
     }
