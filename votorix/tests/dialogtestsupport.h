@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -17,7 +18,8 @@
 #include <memory>
 #include <vector>
 
-// Points the settings store and the user's data directory at a fresh temporary directory.
+// Points the settings store, the user's data directory and the temporary directory at a
+// fresh temporary directory.
 // Must run before the QApplication exists, which is why the tests have their own main().
 inline QTemporaryDir& private_home()
 {
@@ -29,6 +31,8 @@ inline void use_private_home()
 {
     qputenv("XDG_CONFIG_HOME", (private_home().path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (private_home().path() + "/data").toUtf8());
+    QDir(private_home().path()).mkpath("tmp");
+    qputenv("TMPDIR", (private_home().path() + "/tmp").toUtf8());
 }
 
 #define DIALOG_TEST_MAIN(TestClass)                                                                                    \

@@ -4,6 +4,7 @@
 
 #include "generalwidget.h"
 #include "mainwindow.h"
+#include "newfiledialog.h"
 #include "regxdocument.h"
 #include "regxreader.h"
 #include "regxwriter.h"
@@ -11,7 +12,30 @@
 #include "subjectwidget.h"
 #include "viewtestsupport.h"
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QtTest>
+
+namespace {
+
+// Lets the new-document wizard make an empty document: no template, no name, no password.
+void accept_empty_wizard(ModalAnswerer& answers)
+{
+    answers.then([&answers](QWidget* w) {
+        auto* wizard = qobject_cast<NewFileDialog*>(w);
+        if (!wizard) {
+            answers.unexpected << w->metaObject()->className();
+            w->close();
+            return;
+        }
+        auto* templates = wizard->findChild<QComboBox*>("comboBox");
+        templates->setCurrentIndex(templates->findText("Modello Vuoto"));
+        wizard->findChild<QPushButton*>("pushButton_4")->click();
+        wizard->findChild<QPushButton*>("pushButton")->click();
+    });
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -290,6 +314,7 @@ void TestMainWindow::closeAfterYesWithCancelledSaveAsKeepsTheDocument()
 {
     ModalAnswerer answers;
     auto window = newWindow(answers);
+    accept_empty_wizard(answers);
     window->actionCreateFile->trigger();
     QVERIFY(window->currentDocument());
     window->generalWidget->addSubjectNamed("Latino");
@@ -308,6 +333,7 @@ void TestMainWindow::closeAfterYesSavesThroughSaveAs()
 {
     ModalAnswerer answers;
     auto window = newWindow(answers);
+    accept_empty_wizard(answers);
     window->actionCreateFile->trigger();
     window->generalWidget->addSubjectNamed("Latino");
     const QString path = environment->path("nuovo");
@@ -335,6 +361,7 @@ void TestMainWindow::saveAsAppendsTheSuffix()
     QFETCH(QString, written);
     ModalAnswerer answers;
     auto window = newWindow(answers);
+    accept_empty_wizard(answers);
     window->actionCreateFile->trigger();
     window->generalWidget->addSubjectNamed("Latino");
     answers.file(environment->path(typed));
@@ -370,6 +397,7 @@ void TestMainWindow::createKeepsAnEmptyDocument()
 {
     ModalAnswerer answers;
     auto window = newWindow(answers);
+    accept_empty_wizard(answers);
     window->actionCreateFile->trigger();
     QVERIFY(window->currentDocument());
     QVERIFY(window->windowTitle().isEmpty());

@@ -1,8 +1,12 @@
 #include "mainwindow.h"
 
+#include "aboutdialog.h"
 #include "appinfo.h"
+#include "fileinfodialog.h"
 #include "generalprinter.h"
 #include "guiutil.h"
+#include "newfiledialog.h"
+#include "optionsdialog.h"
 #include "regxdocument.h"
 #include "regxexception.h"
 #include "regxreader.h"
@@ -651,24 +655,28 @@ void MainWindow::updatesError(const QString& msg)
 
 // ---- dialogs ----
 
-bool MainWindow::runNewFileDialog(RegxDocument* /*newDocument*/)
+bool MainWindow::runNewFileDialog(RegxDocument* newDocument)
 {
-    // Without the wizard the new document starts empty and is kept.
-    return true;
+    NewFileDialog wizard(newDocument, this);
+    return wizard.exec() == QDialog::Accepted;
 }
 
 void MainWindow::runOptionsDialog()
 {
-    // The options dialog is run here; its accepted() goes to optionsAccepted().
+    OptionsDialog dialog(this);
+    connect(&dialog, &QDialog::accepted, this, &MainWindow::optionsAccepted);
+    dialog.exec();
 }
 
 bool MainWindow::runFileInfoDialog()
 {
-    // The document information dialog is run here; true when it was accepted.
-    return false;
+    FileInfoDialog dialog(this);
+    dialog.setDoc(document);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void MainWindow::runAboutDialog()
 {
-    // The about box is run here.
+    AboutDialog dialog(nullptr);
+    dialog.exec();
 }

@@ -4,6 +4,7 @@
 #include "guiutil.h"
 #include "plotpainter.h"
 #include "plots.h"
+#include "profdialog.h"
 #include "regxdocument.h"
 #include "regxutil.h"
 #include "singlerowpainter.h"
@@ -336,10 +337,14 @@ void SubjectWidget::on_deleteAllButton_clicked()
     emit subjectChanged();
 }
 
-bool SubjectWidget::runProfDialog(ProfType /*current*/, ProfType& /*chosen*/)
+bool SubjectWidget::runProfDialog(ProfType current, ProfType& chosen)
 {
-    // The teacher-type dialog is hooked in here; without it nothing is chosen.
-    return false;
+    ProfDialog dialog;
+    dialog.setProf(current);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    chosen = static_cast<ProfType>(dialog.prof);
+    return true;
 }
 
 void SubjectWidget::showSubjectSettingsDialog()
