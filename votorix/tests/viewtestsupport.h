@@ -97,8 +97,16 @@ public:
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();
+            // The dialog may still be loading its directory and drop the choice: choose again
+            // until it closes.
+            QPointer<QFileDialog> guarded(dialog);
+            again = [guarded, path] {
+                if (!guarded)
+                    return;
+                guarded->selectFile(path);
+                static_cast<QDialog*>(guarded.data())->accept();
+            };
+            again();
         });
     }
 
@@ -131,8 +139,17 @@ public:
 private:
     void poll()
     {
-        if (current && current->isVisible())
+        if (current && current->isVisible()) {
+            ++ticks;
+            if (again && ticks % 10 == 0)
+                again();
+            // A dialog that will not close fails the test instead of hanging it.
+            if (ticks > 1000) {
+                unexpected << QString("stuck ") + current->metaObject()->className();
+                current->close();
+            }
             return;
+        }
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || modal == current)
             return;
@@ -142,6 +159,8 @@ private:
             return;
         }
         current = modal;
+        again = nullptr;
+        ticks = 0;
         Handler handler = std::move(handlers.front());
         handlers.erase(handlers.begin());
         handler(modal);
@@ -150,6 +169,8 @@ private:
     QTimer timer;
     std::vector<Handler> handlers;
     QPointer<QWidget> current;
+    std::function<void()> again;
+    int ticks = 0;
 };
 
 #endif // VIEWTESTSUPPORT_H
