@@ -71,6 +71,9 @@ private slots:
     void csvCommandWritesTheVisiblePage();
     void csvCommandFailureShowsNoCompletion();
 
+    void silentNoticeOfANewerVersion();
+    void manualCheckFailureIsShownOnce();
+
 private:
     QString writeSample(const QString& name, const QString& password = QString());
     std::unique_ptr<MainWindow> newWindow(ModalAnswerer& answers);
@@ -519,6 +522,41 @@ void TestMainWindow::csvCommandFailureShowsNoCompletion()
     QVERIFY(answers.done());
     QCOMPARE(answers.titles.value(1), QString("Errore nell'esportazione!"));
     QTest::qWait(50);
+    QVERIFY(answers.unexpected.isEmpty());
+}
+
+void TestMainWindow::silentNoticeOfANewerVersion()
+{
+    ModalAnswerer answers;
+    auto window = newWindow(answers);
+    window->updatesAvailability(false, "<b>2.7.0</b>");
+    window->updatesError("offline");
+    QTest::qWait(50);
+    QVERIFY(answers.unexpected.isEmpty());
+    const QString notice = window->statusTextLabel()->text();
+    QVERIFY(notice.startsWith("Nuovo aggiornamento diponibile! <a href=\""));
+    QVERIFY(notice.endsWith("\">Clicca qui</a> per scaricarlo!"));
+}
+
+void TestMainWindow::manualCheckFailureIsShownOnce()
+{
+    ModalAnswerer answers;
+    auto window = newWindow(answers);
+    // Nothing listens there: the check fails at once.
+    settings::updateserver = "http://127.0.0.1:1/";
+    answers.button(QMessageBox::Ok);
+    window->actionUpdateCheck->trigger();
+    window->actionUpdateCheck->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(answers.done(), 10000);
+    QTest::qWait(300);
+    QCOMPARE(answers.titles, QStringList{"Errore nella ricerca di aggiornamenti"});
+    QVERIFY(answers.unexpected.isEmpty());
+
+    answers.button(QMessageBox::Ok);
+    window->actionUpdateCheck->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(answers.done(), 10000);
+    QTest::qWait(300);
+    QCOMPARE(answers.titles.size(), 2);
     QVERIFY(answers.unexpected.isEmpty());
 }
 
