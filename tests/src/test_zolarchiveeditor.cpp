@@ -167,10 +167,6 @@ TEST_CASE( "ZolArchiveEditor: A failed update leaves the original archive as it 
 }
 
 TEST_CASE( "ZolArchiveEditor: A folder that cannot be written to keeps the original", "[zolarchiveeditor]" ) {
-    if ( ::geteuid() == 0 ) {
-        WARN( "Skipped: file permissions do not bind the superuser" );
-        return;
-    }
     const ZoltaLibrary lib{ sevenzip_lib_path() };
     const ScratchDirectory scratch{ "test_zolarchiveeditor" };
     const fs::path folder = scratch.path() / "locked";
@@ -180,9 +176,25 @@ TEST_CASE( "ZolArchiveEditor: A folder that cannot be written to keeps the origi
 
     ZolArchiveEditor editor{ lib, to_tstring( archive ), ZolFormat::Zip };
     editor.deleteItem( 0 );
-    fs::permissions( folder, fs::perms::owner_read | fs::perms::owner_exec );
-    REQUIRE_THROWS_AS( editor.applyChanges(), ZolException );
-    fs::permissions( folder, fs::perms::owner_all );
+    // This one binds the superuser too: the editor still reads the archive it opened, but the new
+    // archive's folder is a regular file now.
+    SECTION( "The folder's place is taken by a regular file" ) {
+        const fs::path movedFolder = scratch.path() / "moved";
+        fs::rename( folder, movedFolder );
+        write_text_file( folder, "not a folder" );
+        REQUIRE_THROWS_AS( editor.applyChanges(), ZolException );
+        fs::remove( folder );
+        fs::rename( movedFolder, folder );
+    }
+    SECTION( "The folder has no write permission" ) {
+        if ( ::geteuid() == 0 ) {
+            WARN( "Skipped: file permissions do not bind the superuser" );
+            return;
+        }
+        fs::permissions( folder, fs::perms::owner_read | fs::perms::owner_exec );
+        REQUIRE_THROWS_AS( editor.applyChanges(), ZolException );
+        fs::permissions( folder, fs::perms::owner_all );
+    }
     REQUIRE( read_text_file( archive ) == original );
     REQUIRE_THAT( entries_of( folder ), Catch::UnorderedEquals( std::vector< fs::path >{ "input", archive.filename() } ) );
 }
