@@ -2,15 +2,18 @@
 // solid) and to Zip (Deflate, level 5, 4 threads), once with zolta and once with the `7z a`
 // command line, and prints the wall times, the archive sizes and their ratios.
 //
-// usage: compression_benchmark <engine library> [work directory] [7z program]
+// usage: compression_benchmark <engine library> [work directory] [7z program] [repetitions]
+// With several repetitions each side's best wall time counts.
 
 #include <zolta/zolexception.hpp>
 #include <zolta/zolfilecompressor.hpp>
 #include <zolta/zoltalibrary.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -107,6 +110,17 @@ struct Result {
     std::uintmax_t size;
 };
 
+Result best_of( int repetitions, const std::function< Result() >& run ) {
+    Result best = run();
+    for ( int repetition = 1; repetition < repetitions; ++repetition ) {
+        const Result next = run();
+        if ( next.seconds < best.seconds ) {
+            best = next;
+        }
+    }
+    return best;
+}
+
 Result compress_with_zolta( const ZoltaLibrary& lib, const ZolInOutFormat& format, const fs::path& work, const fs::path& out ) {
     ZolFileCompressor compressor{ lib, format };
     compressor.setCompressionLevel( ZolCompressionLevel::Normal );
@@ -154,12 +168,13 @@ void report( const char* name, const Result& zolta, const Result& commandLine ) 
 
 int main( int argc, char** argv ) {
     if ( argc < 2 ) {
-        std::cerr << "usage: " << argv[ 0 ] << " <engine library> [work directory] [7z program]\n";
+        std::cerr << "usage: " << argv[ 0 ] << " <engine library> [work directory] [7z program] [repetitions]\n";
         return 2;
     }
     try {
         const fs::path work = fs::absolute( argc > 2 ? argv[ 2 ] : "compression_benchmark_work" );
         const std::string program = argc > 3 ? argv[ 3 ] : "7z";
+        const int repetitions = argc > 4 ? std::max( 1, std::atoi( argv[ 4 ] ) ) : 1;
         if ( !fs::exists( work / "tree" ) ) {
             std::cout << "Generating " << kFileCount << " files in " << work / "tree" << "...\n";
             generate_tree( work / "tree" );
@@ -172,8 +187,10 @@ int main( int argc, char** argv ) {
         for ( const auto& run : runs ) {
             const fs::path zoltaOut = work / ( std::string{ "zolta" } + run.format.extension() );
             const fs::path commandLineOut = work / ( std::string{ "cli" } + run.format.extension() );
-            const Result zolta = compress_with_zolta( lib, run.format, work, zoltaOut );
-            const Result commandLine = compress_with_command_line( program, run.format, work, commandLineOut );
+            const Result zolta =
+                best_of( repetitions, [ & ] { return compress_with_zolta( lib, run.format, work, zoltaOut ); } );
+            const Result commandLine = best_of(
+                repetitions, [ & ] { return compress_with_command_line( program, run.format, work, commandLineOut ); } );
             report( run.name, zolta, commandLine );
         }
     } catch ( const std::exception& error ) {

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Builds the compression benchmark and compares zolta with `7z a` on a generated tree.
-# usage: bench/compression_benchmark.sh [build directory] [work directory]
+# Compares zolta's archive writing with `7z a` on the same engine and prints the time and size
+# ratios. Not part of the test suites: it writes about 300 MB into the work directory and runs
+# for several minutes.
+#
+#   bench/compression_benchmark.sh [build-dir] [work-dir] [repetitions]
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
-work="${2:-$build/compression_benchmark_work}"
-engine="${ZOLTA_BENCH_ENGINE:-/usr/lib/p7zip/7z.so}"
+work="${2:-${TMPDIR:-/tmp}/zolta-compression-bench}"
+repetitions="${3:-1}"
+engine="${ZOLTA_ENGINE_PATH:-/usr/lib/p7zip/7z.so}"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target compression_benchmark -j 4 >/dev/null
+program="$build/bench/compression_benchmark"
+if [ ! -x "$program" ]; then
+    echo "Build the benchmark first: cmake --build \"$build\" --target compression_benchmark" >&2
+    exit 1
+fi
+command -v 7z > /dev/null || { echo "The 7z command (p7zip-full) is needed." >&2; exit 1; }
+
 mkdir -p "$work"
-"$build/bench/compression_benchmark" "$engine" "$work" "${ZOLTA_BENCH_7Z:-7z}"
+exec "$program" "$engine" "$work" 7z "$repetitions"

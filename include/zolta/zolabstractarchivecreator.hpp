@@ -77,7 +77,8 @@ class ZolAbstractArchiveCreator : public ZolAbstractArchiveHandler {
     // true appends to an existing archive, false replaces it.
     void setUpdateMode( bool update );
 
-    // In bytes; 0 writes a single file.
+    // In bytes; 0 writes a single file. Only new archive files are split ("name.7z.001", ...):
+    // buffers, streams and archives updated in place are written whole.
     std::uint64_t volumeSize() const;
     void setVolumeSize( std::uint64_t volumeSize );
 
