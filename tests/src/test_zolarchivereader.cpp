@@ -578,16 +578,16 @@ TEST_CASE( "ZolArchiveReader: Opening RAR archives using the correct RAR format 
 }
 
 #define REQUIRE_ITEMS_MATCH( first, second )                           \
-    REQUIRE( ( first ).index() == ( second ).index() );                 \
-    REQUIRE( ( first ).name() == ( second ).name() );                   \
-    REQUIRE( ( first ).path() == ( second ).path() );                   \
-    REQUIRE( ( first ).isDir() == ( second ).isDir() );                 \
-    REQUIRE( ( first ).crc() == ( second ).crc() );                     \
-    REQUIRE( ( first ).extension() == ( second ).extension() );         \
-    REQUIRE( ( first ).isEncrypted() == ( second ).isEncrypted() );     \
-    REQUIRE( ( first ).size() == ( second ).size() );                   \
-    REQUIRE( ( first ).packSize() == ( second ).packSize() );           \
-    REQUIRE( ( first ).attributes() == ( second ).attributes() )
+    REQUIRE( (first).index() == (second).index() );                    \
+    REQUIRE( (first).name() == (second).name() );                      \
+    REQUIRE( (first).path() == (second).path() );                      \
+    REQUIRE( (first).isDir() == (second).isDir() );                    \
+    REQUIRE( (first).crc() == (second).crc() );                        \
+    REQUIRE( (first).extension() == (second).extension() );            \
+    REQUIRE( (first).isEncrypted() == (second).isEncrypted() );        \
+    REQUIRE( (first).size() == (second).size() );                      \
+    REQUIRE( (first).packSize() == (second).packSize() );              \
+    REQUIRE( (first).attributes() == (second).attributes() )
 
 TEMPLATE_TEST_CASE( "ZolArchiveReader: Checking consistency between items() and iterators",
                     "[zolarchivereader]",
