@@ -54,8 +54,14 @@ HRESULT CMultiVolumeOutStream::close() noexcept {
     if ( mOpenFile == kNoFile ) {
         return S_OK;
     }
+    // On disk before the volume can take an old archive's place.
+    const bool synced = ::fsync( mOpenFile ) == 0;
+    const int syncError = errno;
     const int result = ::close( mOpenFile );
     mOpenFile = kNoFile;
+    if ( !synced ) {
+        return hresult_from_errno( syncError );
+    }
     return result == 0 ? S_OK : last_errno_result();
 }
 

@@ -25,7 +25,7 @@ class CMultiVolumeOutStream final : public ComObject< IOutStream > {
     // Every volume written so far, in order.
     const std::vector< fs::path >& volumes() const noexcept;
 
-    // Closes the open volume, reporting a failure to write it out.
+    // Flushes the open volume to disk and closes it, reporting a failure to write it out.
     HRESULT close() noexcept;
 
     fs::path volumePath( std::size_t volumeIndex ) const;
