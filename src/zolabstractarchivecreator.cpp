@@ -263,6 +263,10 @@ void ZolAbstractArchiveCreator::setExtraProperty( const tstring& name, const Zol
 }
 
 void ZolAbstractArchiveCreator::setArchiveProperties( IOutArchive* outArchive ) const {
+    // Writing such an archive without the encryption that was asked for would expose its content.
+    if ( !password().empty() && !mFormat.hasFeature( ZolFormatFeature::Encryption ) ) {
+        throw ZolException( "The archive format cannot be encrypted", make_error_code( ZolError::UnsupportedOperation ) );
+    }
     CompressionProperties properties;
     properties.format = &mFormat;
     properties.level = mCompressionLevel;

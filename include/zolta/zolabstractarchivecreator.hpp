@@ -89,7 +89,8 @@ class ZolAbstractArchiveCreator : public ZolAbstractArchiveHandler {
                                UpdateMode mode );
 
     // Hands every setting to the engine's output handler (one call: the engine resets its
-    // options on each call); throws when the engine refuses them.
+    // options on each call); throws when the engine refuses them, and when a password is set
+    // for a format that cannot be encrypted (only 7z and Zip can).
     void setArchiveProperties( IOutArchive* outArchive ) const;
 
     void setExtraProperty( const tstring& name, const ZolPropVariant& value );

@@ -319,6 +319,21 @@ TEST_CASE( "ZolArchiveWriter: Compression settings reach the engine", "[zolarchi
                          w.setThreadsCount( 2 );
                      },
                      "" },
+        SettingCase{ "Tar, level and threads",
+                     ZolFormat::Tar,
+                     []( ZolArchiveWriter& w ) {
+                         w.setCompressionLevel( ZolCompressionLevel::Ultra );
+                         w.setThreadsCount( 4 );
+                         w.setSolidMode( true );
+                     },
+                     "" },
+        SettingCase{ "Wim, level and threads",
+                     ZolFormat::Wim,
+                     []( ZolArchiveWriter& w ) {
+                         w.setCompressionLevel( ZolCompressionLevel::Fast );
+                         w.setThreadsCount( 4 );
+                     },
+                     "" },
         SettingCase{ "GZip, word size 128",
                      ZolFormat::GZip,
                      []( ZolArchiveWriter& w ) {
@@ -345,6 +360,34 @@ TEST_CASE( "ZolArchiveWriter: Compression settings reach the engine", "[zolarchi
         for ( const auto& method : cli_item_values( archive, "Method", password ) ) {
             REQUIRE_THAT( method, Catch::StartsWith( testCase.expectedMethod ) );
         }
+    }
+}
+
+TEST_CASE( "ZolArchiveWriter: A password for a format without encryption fails the write", "[zolarchivewriter]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    auto testFormat = GENERATE( as< WritableFormat >(),
+                                WritableFormat{ "TAR", ZolFormat::Tar },
+                                WritableFormat{ "WIM", ZolFormat::Wim },
+                                WritableFormat{ "BZIP2", ZolFormat::BZip2 },
+                                WritableFormat{ "GZIP", ZolFormat::GZip },
+                                WritableFormat{ "XZ", ZolFormat::Xz } );
+
+    DYNAMIC_SECTION( "Format: " << testFormat.name ) {
+        const ScratchDirectory scratch{ "test_zolarchivewriter" };
+        const std::vector< byte_t > buffer = as_bytes( "private" );
+        ZolArchiveWriter writer{ lib, testFormat.format };
+        writer.setPassword( "secret" );
+        writer.addFile( buffer, "private.txt" );
+        std::vector< byte_t > outBuffer;
+        try {
+            writer.compressTo( to_tstring( scratch.path() / "out" ) );
+            FAIL( "an archive that cannot be encrypted should not be written with a password" );
+        } catch ( const ZolException& error ) {
+            REQUIRE( error.code() == make_error_code( ZolError::UnsupportedOperation ) );
+        }
+        REQUIRE_THROWS_AS( writer.compressTo( outBuffer ), ZolException );
+        REQUIRE( outBuffer.empty() );
+        REQUIRE( fs::is_empty( scratch.path() ) );
     }
 }
 
