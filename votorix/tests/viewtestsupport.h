@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSettings>
@@ -104,6 +105,10 @@ public:
                 if (!guarded)
                     return;
                 guarded->selectFile(path);
+                // selectFile leaves the name field alone while it has the focus, so a retry
+                // would accept the folder alone: write the name into the field itself.
+                if (auto* nameEdit = guarded->findChild<QLineEdit*>("fileNameEdit"))
+                    nameEdit->setText(path);
                 static_cast<QDialog*>(guarded.data())->accept();
             };
             again();
