@@ -276,7 +276,6 @@ void ZolAbstractArchiveCreator::setArchiveProperties( IOutArchive* outArchive ) 
     properties.solidMode = mSolidMode;
     properties.threadsCount = mThreadsCount;
     properties.cryptHeaders = mCryptHeaders && !password().empty();
-    properties.encrypted = !password().empty();
     set_compression_properties( outArchive, properties, mExtraProperties );
 }
 

@@ -111,10 +111,6 @@ std::vector< NamedProperty > compression_properties( const CompressionProperties
     if ( settings.cryptHeaders && format.hasFeature( ZolFormatFeature::HeaderEncryption ) ) {
         properties.push_back( { L"he", ZolPropVariant{ true } } );
     }
-    // Without this the Zip encoder falls back to the weak legacy cipher.
-    if ( settings.encrypted && format == ZolFormat::Zip ) {
-        properties.push_back( { L"em", ZolPropVariant{ L"AES256" } } );
-    }
     return properties;
 }
 

@@ -25,7 +25,6 @@ struct CompressionProperties {
     bool solidMode = false;
     std::uint32_t threadsCount = 0;
     bool cryptHeaders = false;
-    bool encrypted = false;
 };
 
 struct NamedProperty {

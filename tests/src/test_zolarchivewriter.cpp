@@ -306,7 +306,7 @@ TEST_CASE( "ZolArchiveWriter: Compression settings reach the engine", "[zolarchi
         SettingCase{ "Zip with a password",
                      ZolFormat::Zip,
                      []( ZolArchiveWriter& w ) { w.setPassword( "s3cret" ); },
-                     "AES-256 Deflate" },
+                     "ZipCrypto Deflate" },
         SettingCase{ "Xz, 64 KiB dictionary",
                      ZolFormat::Xz,
                      []( ZolArchiveWriter& w ) { w.setDictionarySize( 64 * 1024 ); },
