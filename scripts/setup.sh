@@ -9,7 +9,7 @@ build="${BUILD_DIR:-$root/build}"
 # JOBS limits the parallel build and test jobs (default: one per processor).
 
 packages=(build-essential cmake python3 p7zip-full xz-utils xorriso catch2
-          qtbase5-dev qttranslations5-l10n libqcustomplot-dev)
+          qtbase5-dev qttranslations5-l10n libqcustomplot-dev fonts-dejavu-core)
 
 install_missing_packages() {
     local missing=()
