@@ -198,14 +198,26 @@ int run_benchmark( const std::string& self, const std::string& workDir, const st
         std::vector< double > cliTimes;
         std::vector< double > ourTimes;
         // One warm-up run each, so both read the archive from the page cache.
+        // The two programs take turns going first, and each starts after the previous output
+        // is removed and flushed, so neither pays for the other's disk writes.
         for ( int run = 0; run <= repetitions; ++run ) {
-            fs::remove_all( cliOut );
-            fs::remove_all( oursOut );
-            const RunResult cli = run_program( comparison.command );
-            require_success( cli, comparison.commandName );
-            fs::remove_all( cliOut );
-            const RunResult ours = run_program( comparison.ours );
-            require_success( ours, comparison.name );
+            const auto timed = [ & ]( const std::vector< std::string >& command, const std::string& what ) {
+                fs::remove_all( cliOut );
+                fs::remove_all( oursOut );
+                ::sync();
+                const RunResult result = run_program( command );
+                require_success( result, what );
+                return result;
+            };
+            RunResult cli;
+            RunResult ours;
+            if ( run % 2 == 0 ) {
+                cli = timed( comparison.command, comparison.commandName );
+                ours = timed( comparison.ours, comparison.name );
+            } else {
+                ours = timed( comparison.ours, comparison.name );
+                cli = timed( comparison.command, comparison.commandName );
+            }
             if ( run == 0 ) {
                 continue;
             }
