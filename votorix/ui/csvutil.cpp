@@ -1,6 +1,7 @@
 #include "csvutil.h"
 
 #include <QSaveFile>
+#include <QTableWidget>
 
 namespace csvutil {
 
@@ -24,6 +25,31 @@ bool writeLines(const QString& filePath, const QStringList& lines)
     if (file.write(bytes) != bytes.size())
         return false;
     return file.commit();
+}
+
+QStringList tableLines(const QTableWidget* table, int columns)
+{
+    QStringList lines{QString()};
+    QString header = ";";
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QTableWidgetItem* headerItem = table->horizontalHeaderItem(c);
+        header += field(headerItem ? headerItem->text().toUpper() : QString()) + ";";
+    }
+    lines << header;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QString line = ";";
+        for (int c = 0; c < columns; ++c) {
+            const QTableWidgetItem* item = table->item(r, c);
+            QString text = item ? item->text() : QString();
+            if (c == 0)
+                text = text.toUpper();
+            else
+                line += ";";
+            line += field(text);
+        }
+        lines << line;
+    }
+    return lines;
 }
 
 } // namespace csvutil

@@ -293,27 +293,7 @@ void GeneralWidget::on_wordAvgBox_toggled(bool /*checked*/)
 
 QStringList GeneralWidget::csvLines() const
 {
-    QStringList lines{QString()};
-    QString header = ";";
-    for (int c = 0; c < ui->subjectsTable->columnCount(); ++c) {
-        const QTableWidgetItem* headerItem = ui->subjectsTable->horizontalHeaderItem(c);
-        header += csvutil::field(headerItem ? headerItem->text().toUpper() : QString()) + ";";
-    }
-    lines << header;
-    for (int r = 0; r < ui->subjectsTable->rowCount(); ++r) {
-        QString line = ";";
-        for (int c = 0; c < 5; ++c) {
-            const QTableWidgetItem* item = ui->subjectsTable->item(r, c);
-            QString text = item ? item->text() : QString();
-            if (c == 0)
-                text = text.toUpper();
-            else
-                line += ";";
-            line += csvutil::field(text);
-        }
-        lines << line;
-    }
-    return lines;
+    return csvutil::tableLines(ui->subjectsTable, 5);
 }
 
 bool GeneralWidget::exportCSV(const QString& filePath)

@@ -361,27 +361,7 @@ void SubjectWidget::showSubjectSettingsDialog()
 
 QStringList SubjectWidget::csvLines() const
 {
-    QStringList lines{QString()};
-    QString header = ";";
-    for (int c = 0; c < marksTable->columnCount(); ++c) {
-        const QTableWidgetItem* headerItem = marksTable->horizontalHeaderItem(c);
-        header += csvutil::field(headerItem ? headerItem->text().toUpper() : QString()) + ";";
-    }
-    lines << header;
-    for (int r = 0; r < marksTable->rowCount(); ++r) {
-        QString line = ";";
-        for (int c = 0; c < 4; ++c) {
-            const QTableWidgetItem* item = marksTable->item(r, c);
-            QString text = item ? item->text() : QString();
-            if (c == 0)
-                text = text.toUpper();
-            else
-                line += ";";
-            line += csvutil::field(text);
-        }
-        lines << line;
-    }
-    return lines;
+    return csvutil::tableLines(marksTable, 4);
 }
 
 bool SubjectWidget::exportCSV(const QString& filePath)
