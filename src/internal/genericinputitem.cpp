@@ -70,4 +70,38 @@ FILETIME current_filetime() noexcept {
     return FILETIME{ static_cast< DWORD >( ticks ), static_cast< DWORD >( ticks >> 32U ) };
 }
 
+NamedContentItem::NamedContentItem( const tstring& name ) : mName{ name }, mTime{ current_filetime() } {}
+
+bool NamedContentItem::isDir() const {
+    return false;
+}
+
+bool NamedContentItem::isSymLink() const {
+    return false;
+}
+
+tstring NamedContentItem::path() const {
+    return mName;
+}
+
+std::uint32_t NamedContentItem::attributes() const {
+    return posix_mode_to_attributes( S_IFREG | 0644 );
+}
+
+fs::path NamedContentItem::inArchivePath() const {
+    return mName;
+}
+
+FILETIME NamedContentItem::creationTime() const {
+    return mTime;
+}
+
+FILETIME NamedContentItem::lastAccessTime() const {
+    return mTime;
+}
+
+FILETIME NamedContentItem::lastWriteTime() const {
+    return mTime;
+}
+
 } // namespace zolta

@@ -38,6 +38,28 @@ class GenericInputItem : public ZolGenericItem {
     GenericInputItem() = default;
 };
 
+// An input item whose content the caller hands over under a name (a buffer or a stream): stored
+// as a regular file at that name, with all three times set to when the item was made.
+class NamedContentItem : public GenericInputItem {
+  public:
+    bool isDir() const override;
+    bool isSymLink() const override;
+    tstring path() const override;
+    std::uint32_t attributes() const override;
+
+    fs::path inArchivePath() const override;
+    FILETIME creationTime() const override;
+    FILETIME lastAccessTime() const override;
+    FILETIME lastWriteTime() const override;
+
+  protected:
+    explicit NamedContentItem( const tstring& name );
+
+  private:
+    tstring mName;
+    FILETIME mTime;  // when the item was made
+};
+
 // The engine's attribute word of a POSIX file mode.
 std::uint32_t posix_mode_to_attributes( std::uint32_t mode ) noexcept;
 

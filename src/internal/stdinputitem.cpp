@@ -2,20 +2,10 @@
 
 #include "internal/cstdinstream.hpp"
 
-#include <sys/stat.h>
-
 namespace zolta {
 
 StdInputItem::StdInputItem( std::istream& stream, const tstring& name )
-    : mStream{ stream }, mName{ name }, mTime{ current_filetime() } {}
-
-bool StdInputItem::isDir() const {
-    return false;
-}
-
-bool StdInputItem::isSymLink() const {
-    return false;
-}
+    : NamedContentItem{ name }, mStream{ stream } {}
 
 std::uint64_t StdInputItem::size() const {
     const auto state = mStream.rdstate();
@@ -33,30 +23,6 @@ std::uint64_t StdInputItem::size() const {
     }
     mStream.clear( state );
     return result;
-}
-
-tstring StdInputItem::path() const {
-    return mName;
-}
-
-std::uint32_t StdInputItem::attributes() const {
-    return posix_mode_to_attributes( S_IFREG | 0644 );
-}
-
-fs::path StdInputItem::inArchivePath() const {
-    return mName;
-}
-
-FILETIME StdInputItem::creationTime() const {
-    return mTime;
-}
-
-FILETIME StdInputItem::lastAccessTime() const {
-    return mTime;
-}
-
-FILETIME StdInputItem::lastWriteTime() const {
-    return mTime;
 }
 
 ComPtr< ISequentialInStream > StdInputItem::openStream() const {
