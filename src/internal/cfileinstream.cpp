@@ -1,5 +1,6 @@
 #include "internal/cfileinstream.hpp"
 
+#include "internal/streamread.hpp"
 #include "internal/streamseek.hpp"
 
 #include <cerrno>
@@ -31,18 +32,7 @@ HRESULT CFileInStream::Read( void* data, UInt32 size, UInt32* processedSize ) no
     if ( processedSize != nullptr ) {
         *processedSize = 0;
     }
-    ssize_t count = 0;
-    do {
-        count = ::pread( mFile.get(), data, size, static_cast< off_t >( mPosition ) );
-    } while ( count < 0 && errno == EINTR );
-    if ( count < 0 ) {
-        return hresult_from_errno( errno );
-    }
-    mPosition += static_cast< std::uint64_t >( count );
-    if ( processedSize != nullptr ) {
-        *processedSize = static_cast< UInt32 >( count );
-    }
-    return S_OK;
+    return read_file_at( mFile.get(), data, size, mPosition, mPosition, processedSize );
 }
 
 HRESULT CFileInStream::Seek( Int64 offset, UInt32 seekOrigin, UInt64* newPosition ) noexcept {

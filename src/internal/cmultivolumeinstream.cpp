@@ -1,5 +1,6 @@
 #include "internal/cmultivolumeinstream.hpp"
 
+#include "internal/streamread.hpp"
 #include "internal/streamseek.hpp"
 
 #include <algorithm>
@@ -108,18 +109,7 @@ HRESULT CMultiVolumeInStream::Read( void* data, UInt32 size, UInt32* processedSi
     const Volume& volume = mVolumes[ volumeIndex ];
     const std::uint64_t offsetInVolume = mPosition - volume.offset;
     const auto wanted = static_cast< std::size_t >( std::min< std::uint64_t >( size, volume.size - offsetInVolume ) );
-    ssize_t count = 0;
-    do {
-        count = ::pread( mFile.get(), data, wanted, static_cast< off_t >( offsetInVolume ) );
-    } while ( count < 0 && errno == EINTR );
-    if ( count < 0 ) {
-        return hresult_from_errno( errno );
-    }
-    mPosition += static_cast< std::uint64_t >( count );
-    if ( processedSize != nullptr ) {
-        *processedSize = static_cast< UInt32 >( count );
-    }
-    return S_OK;
+    return read_file_at( mFile.get(), data, wanted, offsetInVolume, mPosition, processedSize );
 }
 
 HRESULT CMultiVolumeInStream::Seek( Int64 offset, UInt32 seekOrigin, UInt64* newPosition ) noexcept {
