@@ -165,6 +165,26 @@ std::string read_text_file( const fs::path& path ) {
     return std::string{ std::istreambuf_iterator< char >{ file }, std::istreambuf_iterator< char >{} };
 }
 
+std::string sample_text() {
+    std::string text;
+    for ( int line = 0; line < 2000; ++line ) {
+        text += "riga " + std::to_string( line * line ) + " del testo da comprimere\n";
+    }
+    return text;
+}
+
+std::vector< std::string > values_of( const std::map< std::string, std::string >& contents ) {
+    std::vector< std::string > values;
+    for ( const auto& entry : contents ) {
+        values.push_back( entry.second );
+    }
+    return values;
+}
+
+std::vector< std::string > contents_of( const fs::path& archive, const fs::path& outputDirectory ) {
+    return values_of( cli_extract( archive, outputDirectory ) );
+}
+
 ScratchDirectory::ScratchDirectory( const std::string& prefix ) : mDirectory{ prefix } {}
 
 ScratchDirectory::~ScratchDirectory() {

@@ -61,6 +61,21 @@ class ScratchDirectory final {
 // there is none.
 std::string cli_archive_value( const fs::path& archive, const std::string& key, const std::string& password = {} );
 
+// A format the writing tests go through, with the name their sections show.
+struct WritableFormat {
+    const char* name;
+    const ZolInOutFormat& format;
+};
+
+// Some 70 KB of text that compresses well.
+std::string sample_text();
+
+// The file contents of a map as cli_extract gives it, in item path order.
+std::vector< std::string > values_of( const std::map< std::string, std::string >& contents );
+
+// The file contents that "7z x" extracts from the archive, in item path order.
+std::vector< std::string > contents_of( const fs::path& archive, const fs::path& outputDirectory );
+
 void write_text_file( const fs::path& path, const std::string& content );
 std::string read_text_file( const fs::path& path );
 

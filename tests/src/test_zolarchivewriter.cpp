@@ -19,11 +19,6 @@ using namespace zolta::test;
 
 namespace {
 
-struct WritableFormat {
-    const char* name;
-    const ZolInOutFormat& format;
-};
-
 using Contents = std::map< std::string, std::string >;
 
 // Some text that compresses, and some bytes that do not.
@@ -45,14 +40,6 @@ std::vector< byte_t > as_bytes( const std::string& text ) {
 
 bool holds_several_files( const ZolInOutFormat& format ) {
     return format.hasFeature( ZolFormatFeature::MultipleFiles );
-}
-
-std::vector< std::string > values_of( const Contents& contents ) {
-    std::vector< std::string > values;
-    for ( const auto& entry : contents ) {
-        values.push_back( entry.second );
-    }
-    return values;
 }
 
 } // namespace

@@ -15,11 +15,6 @@ using namespace zolta::test;
 
 namespace {
 
-struct WritableFormat {
-    const char* name;
-    const ZolInOutFormat& format;
-};
-
 using Contents = std::map< std::string, std::string >;
 
 // input/ with two files at the top and one two folders down.

@@ -13,31 +13,6 @@
 using namespace zolta;
 using namespace zolta::test;
 
-namespace {
-
-struct WritableFormat {
-    const char* name;
-    const ZolInOutFormat& format;
-};
-
-std::string sample_text() {
-    std::string text;
-    for ( int line = 0; line < 2000; ++line ) {
-        text += "riga " + std::to_string( line * line ) + " del testo da comprimere\n";
-    }
-    return text;
-}
-
-std::vector< std::string > contents_of( const fs::path& archive, const fs::path& outputDirectory ) {
-    std::vector< std::string > contents;
-    for ( const auto& entry : cli_extract( archive, outputDirectory ) ) {
-        contents.push_back( entry.second );
-    }
-    return contents;
-}
-
-} // namespace
-
 TEST_CASE( "ZolStreamCompressor: Compressing a stream in every writable format, to a file, a buffer and a stream",
            "[zolstreamcompressor]" ) {
     const ZoltaLibrary lib{ sevenzip_lib_path() };
