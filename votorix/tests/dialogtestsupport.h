@@ -35,6 +35,17 @@ inline void use_private_home()
     qputenv("TMPDIR", (private_home().path() + "/tmp").toUtf8());
 }
 
+// The dialog's child widget of that object name; a missing one ends the test program at once,
+// since every later step would only fail on it.
+template <typename T>
+T* child(QWidget* parent, const char* name)
+{
+    T* found = parent->findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("missing widget %s", name);
+    return found;
+}
+
 #define DIALOG_TEST_MAIN(TestClass)                                                                                    \
     int main(int argc, char* argv[])                                                                                   \
     {                                                                                                                  \

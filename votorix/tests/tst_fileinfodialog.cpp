@@ -10,15 +10,6 @@
 
 namespace {
 
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("missing widget %s", name);
-    return found;
-}
-
 const QString old_password = QStringLiteral("vecchia1");
 
 struct InfoDialog

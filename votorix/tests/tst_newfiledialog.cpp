@@ -14,15 +14,6 @@
 
 namespace {
 
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("missing widget %s", name);
-    return found;
-}
-
 QStringList entries(const QComboBox* combo)
 {
     QStringList texts;

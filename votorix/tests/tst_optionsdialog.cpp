@@ -19,15 +19,6 @@
 
 namespace {
 
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("missing widget %s", name);
-    return found;
-}
-
 QDoubleSpinBox* spin(QWidget* dialog, const QString& name)
 {
     return child<QDoubleSpinBox>(dialog, name.toLatin1().constData());

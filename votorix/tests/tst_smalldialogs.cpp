@@ -10,19 +10,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-namespace {
-
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("missing widget %s", name);
-    return found;
-}
-
-} // namespace
-
 // Catches the addresses that the dialogs hand to the desktop.
 class UrlSpy : public QObject
 {

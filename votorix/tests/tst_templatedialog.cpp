@@ -12,15 +12,6 @@ namespace {
 // Built-in templates made here carry this prefix and are removed afterwards.
 const QString prefix = QStringLiteral("zzDialogs ");
 
-template <typename T>
-T* child(QWidget* parent, const char* name)
-{
-    T* found = parent->findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("missing widget %s", name);
-    return found;
-}
-
 QByteArray file_bytes(const QString& path)
 {
     QFile file(path);
