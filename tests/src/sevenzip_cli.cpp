@@ -165,6 +165,14 @@ std::string read_text_file( const fs::path& path ) {
     return std::string{ std::istreambuf_iterator< char >{ file }, std::istreambuf_iterator< char >{} };
 }
 
+const std::vector< WritableFormat >& all_writable_formats() {
+    static const std::vector< WritableFormat > formats{
+        { "7Z", ZolFormat::SevenZip }, { "ZIP", ZolFormat::Zip },     { "TAR", ZolFormat::Tar },
+        { "WIM", ZolFormat::Wim },     { "BZIP2", ZolFormat::BZip2 }, { "GZIP", ZolFormat::GZip },
+        { "XZ", ZolFormat::Xz } };
+    return formats;
+}
+
 std::string sample_text() {
     std::string text;
     for ( int line = 0; line < 2000; ++line ) {

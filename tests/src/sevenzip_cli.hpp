@@ -67,6 +67,9 @@ struct WritableFormat {
     const ZolInOutFormat& format;
 };
 
+// The seven formats the library writes, in the order the writing checks go through them.
+const std::vector< WritableFormat >& all_writable_formats();
+
 // Some 70 KB of text that compresses well.
 std::string sample_text();
 

@@ -47,14 +47,7 @@ bool holds_several_files( const ZolInOutFormat& format ) {
 TEST_CASE( "ZolArchiveWriter: Writing every writable format from files, folders, buffers and streams",
            "[zolarchivewriter]" ) {
     const ZoltaLibrary lib{ sevenzip_lib_path() };
-    auto testFormat = GENERATE( as< WritableFormat >(),
-                                WritableFormat{ "7Z", ZolFormat::SevenZip },
-                                WritableFormat{ "ZIP", ZolFormat::Zip },
-                                WritableFormat{ "TAR", ZolFormat::Tar },
-                                WritableFormat{ "WIM", ZolFormat::Wim },
-                                WritableFormat{ "BZIP2", ZolFormat::BZip2 },
-                                WritableFormat{ "GZIP", ZolFormat::GZip },
-                                WritableFormat{ "XZ", ZolFormat::Xz } );
+    auto testFormat = GENERATE( from_range( all_writable_formats() ) );
 
     DYNAMIC_SECTION( "Format: " << testFormat.name ) {
         const ScratchDirectory scratch{ "test_zolarchivewriter" };
@@ -158,14 +151,7 @@ TEST_CASE( "ZolArchiveWriter: Inputs that cannot be read fail the write and leav
     // File permissions do not bind the superuser: then only missing files can fail.
     const bool canLock = ::geteuid() != 0;
 
-    auto testFormat = GENERATE( as< WritableFormat >(),
-                                WritableFormat{ "7Z", ZolFormat::SevenZip },
-                                WritableFormat{ "ZIP", ZolFormat::Zip },
-                                WritableFormat{ "TAR", ZolFormat::Tar },
-                                WritableFormat{ "WIM", ZolFormat::Wim },
-                                WritableFormat{ "BZIP2", ZolFormat::BZip2 },
-                                WritableFormat{ "GZIP", ZolFormat::GZip },
-                                WritableFormat{ "XZ", ZolFormat::Xz } );
+    auto testFormat = GENERATE( from_range( all_writable_formats() ) );
     DYNAMIC_SECTION( "Format: " << testFormat.name ) {
         ZolArchiveWriter writer{ lib, testFormat.format };
         std::vector< tstring > expectedFailures{ to_tstring( lost ) };

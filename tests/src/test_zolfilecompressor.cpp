@@ -29,14 +29,7 @@ void make_input_tree( const fs::path& root ) {
 
 TEST_CASE( "ZolFileCompressor: Compressing a single file in every writable format", "[zolfilecompressor]" ) {
     const ZoltaLibrary lib{ sevenzip_lib_path() };
-    auto testFormat = GENERATE( as< WritableFormat >(),
-                                WritableFormat{ "7Z", ZolFormat::SevenZip },
-                                WritableFormat{ "ZIP", ZolFormat::Zip },
-                                WritableFormat{ "TAR", ZolFormat::Tar },
-                                WritableFormat{ "WIM", ZolFormat::Wim },
-                                WritableFormat{ "BZIP2", ZolFormat::BZip2 },
-                                WritableFormat{ "GZIP", ZolFormat::GZip },
-                                WritableFormat{ "XZ", ZolFormat::Xz } );
+    auto testFormat = GENERATE( from_range( all_writable_formats() ) );
 
     DYNAMIC_SECTION( "Format: " << testFormat.name ) {
         const ScratchDirectory scratch{ "test_zolfilecompressor" };

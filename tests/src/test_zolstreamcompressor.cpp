@@ -16,14 +16,7 @@ using namespace zolta::test;
 TEST_CASE( "ZolStreamCompressor: Compressing a stream in every writable format, to a file, a buffer and a stream",
            "[zolstreamcompressor]" ) {
     const ZoltaLibrary lib{ sevenzip_lib_path() };
-    auto testFormat = GENERATE( as< WritableFormat >(),
-                                WritableFormat{ "7Z", ZolFormat::SevenZip },
-                                WritableFormat{ "ZIP", ZolFormat::Zip },
-                                WritableFormat{ "TAR", ZolFormat::Tar },
-                                WritableFormat{ "WIM", ZolFormat::Wim },
-                                WritableFormat{ "BZIP2", ZolFormat::BZip2 },
-                                WritableFormat{ "GZIP", ZolFormat::GZip },
-                                WritableFormat{ "XZ", ZolFormat::Xz } );
+    auto testFormat = GENERATE( from_range( all_writable_formats() ) );
 
     DYNAMIC_SECTION( "Format: " << testFormat.name ) {
         const ScratchDirectory scratch{ "test_zolstreamcompressor" };
