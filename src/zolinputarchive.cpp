@@ -1,5 +1,6 @@
 #include "zolta/zolinputarchive.hpp"
 
+#include "internal/archivedamage.hpp"
 #include "internal/archiveopencallback.hpp"
 #include "internal/bufferextractcallback.hpp"
 #include "internal/cbufferinstream.hpp"
@@ -9,6 +10,7 @@
 #include "internal/cstdinstream.hpp"
 #include "internal/extractcallback.hpp"
 #include "internal/fileextractcallback.hpp"
+#include "internal/hardlinkitem.hpp"
 #include "internal/streamextractcallback.hpp"
 #include "internal/stringutil.hpp"
 #include "zolta/zolerrorcode.hpp"
@@ -62,6 +64,15 @@ std::vector< UInt32 > sorted_indices( std::vector< std::uint32_t > indices, std:
                             make_error_code( ZolError::InvalidIndex ) );
     }
     return indices;
+}
+
+// Empty when the handler fails to give the property: the caller only looks for faults.
+ZolPropVariant engine_archive_property( IInArchive* archive, ZolProperty property ) {
+    ZolPropVariant value;
+    if ( FAILED( archive->GetArchiveProperty( static_cast< PROPID >( property ), &value ) ) ) {
+        return {};
+    }
+    return value;
 }
 
 } // namespace
@@ -146,6 +157,20 @@ void ZolInputArchive::openArchive( IInStream* inStream, ArchiveStartOffset start
         throw ZolException( "Could not open the archive", code, mArchivePath );
     }
     mInArchive = engineArchive.detach();
+    // The split handler finds the last volume by asking for the one after it.
+    if ( mHandler.format() != ZolFormat::Split ) {
+        mMissingVolumes = openCallback->missingVolumes();
+    }
+}
+
+void ZolInputArchive::throwIfDamaged() const {
+    ArchiveDamage damage;
+    const ZolPropVariant errorFlags = engine_archive_property( mInArchive, ZolProperty::ErrorFlags );
+    damage.errorFlags = errorFlags.isUInt32() ? errorFlags.getUInt32() : 0;
+    const ZolPropVariant engineError = engine_archive_property( mInArchive, ZolProperty::Error );
+    damage.engineError = engineError.isString() ? engineError.getString() : tstring{};
+    damage.missingVolumes = mMissingVolumes;
+    throw_if_damaged( damage, mArchivePath );
 }
 
 const tstring& ZolInputArchive::archivePath() const noexcept {
@@ -220,6 +245,7 @@ bool ZolInputArchive::isItemEncrypted( std::uint32_t index ) const {
 }
 
 void ZolInputArchive::test() const {
+    throwIfDamaged();
     make_com< ExtractCallback >( *this )->run( {}, true );
 }
 
@@ -228,11 +254,13 @@ void ZolInputArchive::testItem( std::uint32_t index ) const {
         throw ZolException( "Cannot test item at the index " + std::to_string( index ),
                             make_error_code( ZolError::InvalidIndex ) );
     }
+    throwIfDamaged();
     make_com< ExtractCallback >( *this )->run( { index }, true );
 }
 
 void ZolInputArchive::extractTo( const tstring& outDir ) const {
     make_com< FileExtractCallback >( *this, outDir )->run( {}, false );
+    throwIfDamaged();
 }
 
 void ZolInputArchive::extractTo( const tstring& outDir, std::vector< std::uint32_t > indices ) const {
@@ -241,26 +269,30 @@ void ZolInputArchive::extractTo( const tstring& outDir, std::vector< std::uint32
         return;
     }
     make_com< FileExtractCallback >( *this, outDir )->run( sortedIndices, false );
+    throwIfDamaged();
 }
 
 void ZolInputArchive::extractTo( std::vector< byte_t >& outBuffer, std::uint32_t index ) const {
-    const auto indices = sorted_indices( { index }, itemsCount() );
+    sorted_indices( { index }, itemsCount() ); // refuses an index past the end
     if ( isItemFolder( index ) ) {
         throw ZolException( "Cannot extract a folder into a buffer", make_error_code( ZolError::ItemIsAFolder ) );
     }
-    make_com< BufferExtractCallback >( *this, outBuffer )->run( indices, false );
+    throwIfDamaged();
+    make_com< BufferExtractCallback >( *this, outBuffer )->run( { data_item_index( *this, index ) }, false );
 }
 
 void ZolInputArchive::extractTo( std::map< tstring, std::vector< byte_t > >& outBuffers ) const {
+    throwIfDamaged();
     make_com< BufferExtractCallback >( *this, outBuffers )->run( {}, false );
 }
 
 void ZolInputArchive::extractTo( std::ostream& outStream, std::uint32_t index ) const {
-    const auto indices = sorted_indices( { index }, itemsCount() );
+    sorted_indices( { index }, itemsCount() ); // refuses an index past the end
     if ( isItemFolder( index ) ) {
         throw ZolException( "Cannot extract a folder into a stream", make_error_code( ZolError::ItemIsAFolder ) );
     }
-    make_com< StreamExtractCallback >( *this, outStream )->run( indices, false );
+    throwIfDamaged();
+    make_com< StreamExtractCallback >( *this, outStream )->run( { data_item_index( *this, index ) }, false );
 }
 
 ZolInputArchive::ConstIterator ZolInputArchive::find( const tstring& path ) const {

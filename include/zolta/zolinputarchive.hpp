@@ -102,6 +102,9 @@ class ZolInputArchive {
     bool isItemEncrypted( std::uint32_t index ) const;
 
     // The engine's integrity check of every item, or of one; throws ZolException on failure.
+    // This and every extraction also fail for an archive that the engine found damaged while
+    // opening it (cut short, missing volumes, ...), which can still be listed; an extraction
+    // into a folder first writes what the engine can give.
     void test() const;
 
     void testItem( std::uint32_t index ) const;
@@ -138,10 +141,13 @@ class ZolInputArchive {
   private:
     void openArchive( IInStream* inStream, ArchiveStartOffset startOffset );
 
+    void throwIfDamaged() const;
+
     const ZolAbstractArchiveHandler& mHandler;
     IInArchive* mInArchive;
     tstring mArchivePath;
     bool mIsMultiVolumeInput;
+    std::vector< tstring > mMissingVolumes;
 };
 
 } // namespace zolta

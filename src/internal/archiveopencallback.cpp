@@ -60,6 +60,10 @@ bool ArchiveOpenCallback::passwordWasAsked() const noexcept {
     return mPasswordWasAsked;
 }
 
+const std::vector< tstring >& ArchiveOpenCallback::missingVolumes() const noexcept {
+    return mMissingVolumes;
+}
+
 HRESULT ArchiveOpenCallback::SetTotal( const UInt64* /*files*/, const UInt64* /*bytes*/ ) noexcept {
     return S_OK;
 }
@@ -102,21 +106,20 @@ HRESULT ArchiveOpenCallback::GetStream( const wchar_t* name, IInStream** inStrea
         return E_POINTER;
     }
     *inStream = nullptr;
-    if ( mArchivePath.empty() || name == nullptr ) {
+    if ( name == nullptr ) {
         return S_FALSE;
     }
     try {
         const tstring volumeName = narrow( name, std::wstring::traits_type::length( name ) );
-        if ( !is_plain_file_name( volumeName ) ) {
-            return S_FALSE;
+        if ( !mArchivePath.empty() && is_plain_file_name( volumeName ) ) {
+            auto volume = make_com< CFileInStream >( mArchivePath.parent_path() / volumeName );
+            if ( volume->isOpen() ) {
+                *inStream = volume.detach();
+                return S_OK;
+            }
         }
-        const fs::path volumePath = mArchivePath.parent_path() / volumeName;
-        auto volume = make_com< CFileInStream >( volumePath );
-        if ( !volume->isOpen() ) {
-            return S_FALSE;
-        }
-        *inStream = volume.detach();
-        return S_OK;
+        mMissingVolumes.push_back( volumeName );
+        return S_FALSE;
     } catch ( ... ) {
         return E_OUTOFMEMORY;
     }

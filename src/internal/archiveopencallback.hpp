@@ -5,6 +5,8 @@
 #include "zolta/zolabstractarchivehandler.hpp"
 #include "zolta/zoltatypes.hpp"
 
+#include <vector>
+
 namespace zolta {
 
 // Answers the engine while it opens an archive: the password, and for a path input the
@@ -17,6 +19,9 @@ class ArchiveOpenCallback final
 
     // Whether the engine asked for a password (so a failed open means a missing or wrong one).
     bool passwordWasAsked() const noexcept;
+
+    // The volumes the engine asked for and did not get, by the names it gave.
+    const std::vector< tstring >& missingVolumes() const noexcept;
 
     HRESULT SetTotal( const UInt64* files, const UInt64* bytes ) noexcept override;
 
@@ -32,6 +37,7 @@ class ArchiveOpenCallback final
     const ZolAbstractArchiveHandler& mHandler;
     fs::path mArchivePath;
     bool mPasswordWasAsked;
+    std::vector< tstring > mMissingVolumes;
 };
 
 // The password to give the engine: the handler's, else the caller's password callback's;

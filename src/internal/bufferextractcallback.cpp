@@ -1,6 +1,7 @@
 #include "internal/bufferextractcallback.hpp"
 
 #include "internal/cbufferoutstream.hpp"
+#include "internal/hardlinkitem.hpp"
 #include "zolta/zolarchiveitemoffset.hpp"
 
 #include <limits>
@@ -22,39 +23,72 @@ void prepare_buffer( std::vector< byte_t >& buffer, std::uint64_t size ) {
     }
 }
 
+ComPtr< ISequentialOutStream > buffer_stream( std::vector< byte_t >& buffer ) {
+    return ComPtr< ISequentialOutStream >{ make_com< CBufferOutStream >( buffer ).get() };
+}
+
 } // namespace
 
 BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive, std::vector< byte_t >& buffer )
-    : ExtractCallback{ archive }, mBuffer{ &buffer }, mBuffers{ nullptr }, mCurrentInMap{ false } {}
+    : ExtractCallback{ archive }, mBuffer{ &buffer }, mBuffers{ nullptr } {}
 
 BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive,
                                               std::map< tstring, std::vector< byte_t > >& buffers )
-    : ExtractCallback{ archive }, mBuffer{ nullptr }, mBuffers{ &buffers }, mCurrentInMap{ false } {}
+    : ExtractCallback{ archive }, mBuffer{ nullptr }, mBuffers{ &buffers } {}
 
 ComPtr< ISequentialOutStream > BufferExtractCallback::itemStream( UInt32 index ) {
     const ZolArchiveItemOffset item{ index, &inputArchive() };
-    mCurrentInMap = false;
-    std::vector< byte_t >* target = mBuffer;
-    if ( mBuffers != nullptr ) {
-        if ( item.isDir() ) {
-            return {};
-        }
-        mCurrentPath = item.path();
-        target = &( *mBuffers )[ mCurrentPath ];
-        mCurrentInMap = true;
+    if ( mBuffers == nullptr ) {
+        prepare_buffer( mExtractedItem, item.size() );
+        return buffer_stream( mExtractedItem );
     }
-    prepare_buffer( *target, item.size() );
-    return ComPtr< ISequentialOutStream >{ make_com< CBufferOutStream >( *target ).get() };
+    if ( item.isDir() ) {
+        return {};
+    }
+    const tstring path = item.path();
+    const tstring linkTarget = hard_link_target( item );
+    if ( linkTarget.empty() ) {
+        mHardLinks.erase( path ); // a later entry of the same path wins
+    } else {
+        mHardLinks[ path ] = linkTarget;
+    }
+    std::vector< byte_t >& target = mExtractedItems[ path ];
+    prepare_buffer( target, item.size() );
+    return buffer_stream( target );
 }
 
-void BufferExtractCallback::finishItem( bool succeeded ) {
-    // Nothing is handed back that was not extracted whole.
-    if ( !succeeded && mCurrentInMap ) {
-        mBuffers->erase( mCurrentPath );
-    } else if ( !succeeded && mBuffer != nullptr ) {
-        mBuffer->clear();
+void BufferExtractCallback::fillHardLinks() {
+    for ( const auto& link : mHardLinks ) {
+        tstring targetPath = link.second;
+        // A chain longer than the links themselves loops.
+        for ( std::size_t hops = 0; hops < mHardLinks.size(); ++hops ) {
+            const auto next = mHardLinks.find( targetPath );
+            if ( next == mHardLinks.end() ) {
+                break;
+            }
+            targetPath = next->second;
+        }
+        const auto target = mExtractedItems.find( targetPath );
+        if ( mHardLinks.count( targetPath ) != 0 || target == mExtractedItems.end() ) {
+            throw missing_link_target( link.first, link.second );
+        }
+        mExtractedItems[ link.first ] = target->second;
     }
-    mCurrentInMap = false;
+}
+
+void BufferExtractCallback::finishExtraction( bool succeeded ) {
+    // Nothing is handed back unless every item was extracted whole.
+    if ( !succeeded ) {
+        return;
+    }
+    if ( mBuffers == nullptr ) {
+        *mBuffer = std::move( mExtractedItem );
+        return;
+    }
+    fillHardLinks();
+    for ( auto& item : mExtractedItems ) {
+        ( *mBuffers )[ item.first ] = std::move( item.second );
+    }
 }
 
 } // namespace zolta

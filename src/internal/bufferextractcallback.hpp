@@ -9,7 +9,8 @@
 namespace zolta {
 
 // Extracts into memory: one item into the caller's buffer, or every file item into a map of
-// buffers by item path. Buffers are sized to the items beforehand, so nothing grows twice.
+// buffers by item path. The data is gathered apart and reaches the caller's buffer or map only
+// when the whole extraction succeeds; hard links in the map get their target's bytes.
 class BufferExtractCallback final : public ExtractCallback {
   public:
     BufferExtractCallback( const ZolInputArchive& archive, std::vector< byte_t >& buffer );
@@ -19,13 +20,16 @@ class BufferExtractCallback final : public ExtractCallback {
   protected:
     ComPtr< ISequentialOutStream > itemStream( UInt32 index ) override;
 
-    void finishItem( bool succeeded ) override;
+    void finishExtraction( bool succeeded ) override;
 
   private:
+    void fillHardLinks();
+
     std::vector< byte_t >* mBuffer;
     std::map< tstring, std::vector< byte_t > >* mBuffers;
-    tstring mCurrentPath;
-    bool mCurrentInMap;
+    std::vector< byte_t > mExtractedItem;
+    std::map< tstring, std::vector< byte_t > > mExtractedItems;
+    std::map< tstring, tstring > mHardLinks; // link path to target path
 };
 
 } // namespace zolta
