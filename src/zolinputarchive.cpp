@@ -163,6 +163,21 @@ void ZolInputArchive::openArchive( IInStream* inStream, ArchiveStartOffset start
     }
 }
 
+bool ZolInputArchive::continuesPastInput() const {
+    const ZolPropVariant isVolume = engine_archive_property( mInArchive, ZolProperty::IsVolume );
+    if ( !isVolume.isBool() || !isVolume.getBool() ) {
+        return false;
+    }
+    const std::uint32_t count = itemsCount();
+    for ( std::uint32_t index = 0; index < count; ++index ) {
+        const ZolPropVariant splitAfter = itemProperty( index, ZolProperty::SplitAfter );
+        if ( splitAfter.isBool() && splitAfter.getBool() ) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ZolInputArchive::throwIfDamaged() const {
     ArchiveDamage damage;
     const ZolPropVariant errorFlags = engine_archive_property( mInArchive, ZolProperty::ErrorFlags );
@@ -170,6 +185,9 @@ void ZolInputArchive::throwIfDamaged() const {
     const ZolPropVariant engineError = engine_archive_property( mInArchive, ZolProperty::Error );
     damage.engineError = engineError.isString() ? engineError.getString() : tstring{};
     damage.missingVolumes = mMissingVolumes;
+    if ( damage.missingVolumes.empty() && damage.engineError.empty() ) {
+        damage.continuesPastInput = continuesPastInput();
+    }
     throw_if_damaged( damage, mArchivePath );
 }
 

@@ -141,6 +141,9 @@ class ZolInputArchive {
   private:
     void openArchive( IInStream* inStream, ArchiveStartOffset startOffset );
 
+    // Whether an item of a volume goes on in a further volume that was not given.
+    bool continuesPastInput() const;
+
     void throwIfDamaged() const;
 
     const ZolAbstractArchiveHandler& mHandler;

@@ -34,8 +34,8 @@ constexpr std::uint32_t kKnownFlags = ( 1U << ( sizeof( kErrorFlags ) / sizeof( 
 void throw_if_damaged( const ArchiveDamage& damage, const tstring& archivePath ) {
     std::vector< tstring > findings;
     // A missing volume is usually what cut the rest short, so it gives the code.
-    std::error_code code = damage.missingVolumes.empty() ? std::error_code{}
-                                                         : make_error_code( OperationResult::Unavailable );
+    const bool volumeMissing = !damage.missingVolumes.empty() || damage.continuesPastInput;
+    std::error_code code = volumeMissing ? make_error_code( OperationResult::Unavailable ) : std::error_code{};
     std::uint32_t bit = 1;
     for ( const auto& flag : kErrorFlags ) {
         if ( ( damage.errorFlags & bit ) != 0 ) {
@@ -57,6 +57,9 @@ void throw_if_damaged( const ArchiveDamage& damage, const tstring& archivePath )
         if ( damage.engineError.find( volume ) == tstring::npos ) {
             findings.push_back( "missing volume " + volume );
         }
+    }
+    if ( damage.continuesPastInput ) {
+        findings.emplace_back( "the data goes on in a missing volume" );
     }
     if ( findings.empty() ) {
         return;

@@ -145,6 +145,11 @@ TEST_CASE( "ZolInputArchive: Damaged archives are listed but fail testing and ex
         std::vector< byte_t > buffer;
         REQUIRE_THROWS_WITH( reader.extractTo( buffer ), missing );
         REQUIRE( buffer.empty() );
+
+        // Given as bytes, the volume has no name to find the next one by.
+        const auto bytes = read_file_bytes( firstVolume );
+        const ZolArchiveReader fromBuffer{ lib, bytes, ZolFormat::Rar };
+        REQUIRE_THROWS_WITH( fromBuffer.test(), Contains( "missing volume", Catch::CaseSensitive::No ) );
     }
 }
 
