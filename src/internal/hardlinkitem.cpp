@@ -22,7 +22,8 @@ ZolException missing_link_target( const tstring& linkPath, const tstring& target
 
 std::uint32_t data_item_index( const ZolInputArchive& archive, std::uint32_t index ) {
     const std::uint32_t itemsCount = archive.itemsCount();
-    ZolArchiveItemOffset item = archive.itemAtIndex( index );
+    const ZolArchiveItemOffset link = archive.itemAtIndex( index );
+    ZolArchiveItemOffset item = link;
     // A chain longer than the archive loops.
     for ( std::uint32_t hops = 0; hops <= itemsCount; ++hops ) {
         const tstring target = hard_link_target( item );
@@ -35,7 +36,7 @@ std::uint32_t data_item_index( const ZolInputArchive& archive, std::uint32_t ind
         }
         item = *found;
     }
-    throw missing_link_target( archive.itemAtIndex( index ).path(), hard_link_target( archive.itemAtIndex( index ) ) );
+    throw missing_link_target( link.path(), hard_link_target( link ) );
 }
 
 } // namespace zolta
