@@ -5,6 +5,8 @@
 #include "zolta/zolabstractarchivehandler.hpp"
 #include "zolta/zoltatypes.hpp"
 
+#include <exception>
+
 namespace zolta {
 
 // Answers the engine while it opens an archive: the password, and for a path input the
@@ -17,6 +19,9 @@ class ArchiveOpenCallback final
 
     // Whether the engine asked for a password (so a failed open means a missing or wrong one).
     bool passwordWasAsked() const noexcept;
+
+    // Why no password could be given (the caller's callback threw, or its answer was refused).
+    std::exception_ptr passwordError() const noexcept;
 
     HRESULT SetTotal( const UInt64* files, const UInt64* bytes ) noexcept override;
 
@@ -32,11 +37,12 @@ class ArchiveOpenCallback final
     const ZolAbstractArchiveHandler& mHandler;
     fs::path mArchivePath;
     bool mPasswordWasAsked;
+    std::exception_ptr mPasswordError;
 };
 
 // The password to give the engine: the handler's, else the caller's password callback's;
-// E_ABORT when there is none.
-HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* password ) noexcept;
+// E_ABORT when there is none, with `error` set when the callback threw or its answer was refused.
+HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* password, std::exception_ptr& error ) noexcept;
 
 } // namespace zolta
 
