@@ -163,3 +163,17 @@ TEST_CASE( "ZolArchiveReader: Stored names that are not UTF-8 keep their bytes",
     REQUIRE( library_paths( lib, archive, *format ) == cliPaths );
     REQUIRE( library_extracted( lib, archive, *format, scratch.path() / "out" ) == byCli );
 }
+
+TEST_CASE( "ZolArchiveReader: The volumes of a set whose name holds stray bytes are found", "[zolarchivereader][names]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_itemnames" };
+    const fs::path split = test_archives_dir / "extraction" / "split";
+    const std::string setName = "caf\xE9" + kGrinning;
+    for ( const char* part : { ".part1.rar", ".part2.rar", ".part3.rar" } ) {
+        fs::copy_file( split / ( std::string{ "clouds.jpg" } + part ), scratch.path() / ( setName + part ) );
+    }
+
+    const ZolArchiveReader reader{ lib, to_tstring( scratch.path() / ( setName + ".part1.rar" ) ), ZolFormat::Rar5 };
+    REQUIRE( reader.volumesCount() == 3 );
+    REQUIRE_NOTHROW( reader.test() );
+}
