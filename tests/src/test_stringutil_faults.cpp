@@ -97,3 +97,33 @@ TEST_CASE( "util: Reading engine strings with unpaired surrogates", "[stringutil
 
     REQUIRE( from_engine_string( engine ) == text );
 }
+
+TEST_CASE( "util: Every byte string survives the engine boundary", "[stringutil][engine]" ) {
+    const auto survives = []( const std::string& text ) { return from_engine_string( to_engine_string( text ) ) == text; };
+    // Every string of one and two bytes, then longer ones from a fixed pseudo-random sequence.
+    for ( unsigned first = 0; first < 256; ++first ) {
+        for ( unsigned second = 0; second < 257; ++second ) {
+            std::string text( 1, static_cast< char >( first ) );
+            if ( second < 256 ) {
+                text += static_cast< char >( second );
+            }
+            if ( !survives( text ) ) {
+                FAIL( "bytes " << first << " " << second );
+            }
+        }
+    }
+    std::uint32_t state = 12345;
+    for ( int sample = 0; sample < 100000; ++sample ) {
+        std::string text;
+        for ( int length = 3 + sample % 6; length > 0; --length ) {
+            state = state * 1103515245u + 12345u;
+            // Mostly bytes that start or continue UTF-8 sequences, so that many are well formed.
+            const auto byte = static_cast< std::uint8_t >( state >> 24 );
+            text += static_cast< char >( byte < 0x20 ? byte : 0x80 | ( byte & 0x7F ) );
+        }
+        if ( !survives( text ) ) {
+            FAIL( "sample " << sample );
+        }
+    }
+    SUCCEED();
+}
