@@ -1,10 +1,10 @@
 #ifndef ZOLTA_INTERNAL_STRINGUTIL_HPP
 #define ZOLTA_INTERNAL_STRINGUTIL_HPP
 
+#include "zolta/zoltatypes.hpp"
+
 #include <cstddef>
 #include <string>
-
-#include "zolta/zoltatypes.hpp"
 
 namespace zolta {
 
@@ -21,7 +21,9 @@ std::wstring widen( const std::string& narrowString );
 
 // The engine's wide strings are UTF-16 inside wchar_t: characters beyond U+FFFF travel as
 // surrogate pairs, and each byte of a stored name that is not UTF-8 as U+EF00 plus the byte.
-// These two convert at that boundary; a lone surrogate becomes U+FFFD, an escape its byte.
+// Every string handed to or taken from the engine (names, paths, passwords) goes through
+// these two instead of narrow and widen. Reading, a lone surrogate becomes U+FFFD and an
+// escape its byte.
 tstring from_engine_string( const wchar_t* engineString, std::size_t size );
 
 inline tstring from_engine_string( const std::wstring& engineString ) {
