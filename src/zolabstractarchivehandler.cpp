@@ -1,5 +1,7 @@
 #include "zolta/zolabstractarchivehandler.hpp"
 
+#include "internal/passwordcheck.hpp"
+
 #include <utility>
 
 namespace zolta {
@@ -8,7 +10,7 @@ ZolAbstractArchiveHandler::ZolAbstractArchiveHandler( const ZoltaLibrary& librar
                                                       tstring password,
                                                       OverwriteMode overwriteMode )
     : mLibrary{ library },
-      mPassword{ std::move( password ) },
+      mPassword{ nul_free_password( std::move( password ) ) },
       mOverwriteMode{ overwriteMode },
       mRetainFolderStructure{ true } {}
 
@@ -25,7 +27,7 @@ bool ZolAbstractArchiveHandler::isPasswordDefined() const noexcept {
 }
 
 void ZolAbstractArchiveHandler::setPassword( const tstring& password ) {
-    mPassword = password;
+    mPassword = nul_free_password( password );
 }
 
 void ZolAbstractArchiveHandler::clearPassword() noexcept {

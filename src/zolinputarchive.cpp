@@ -148,6 +148,9 @@ void ZolInputArchive::openArchive( IInStream* inStream, ArchiveStartOffset start
     const HRESULT result = engineArchive->Open( inStream, maxCheckStartPosition, openCallback.get() );
     if ( result != S_OK ) {
         engineArchive->Close();
+        if ( openCallback->passwordError() ) {
+            std::rethrow_exception( openCallback->passwordError() );
+        }
         const std::error_code code = openCallback->passwordWasAsked()
                                      ? make_error_code( OperationResult::OpenErrorEncrypted )
                                      : make_hresult_code( result );
@@ -238,7 +241,7 @@ ZolPropVariant ZolInputArchive::itemProperty( std::uint32_t index, ZolProperty p
         }
         const tstring itemName = archiveName.stem().string();
         if ( !itemName.empty() ) {
-            value = ZolPropVariant{ widen( itemName ) };
+            value = ZolPropVariant{ to_engine_string( itemName ) };
         }
     }
     return value;

@@ -190,7 +190,7 @@ tstring ZolPropVariant::getString() const {
     if ( !isString() ) {
         throw_wrong_type( "ZolPropVariant is not a string" );
     }
-    return narrow( bstrVal, SysStringLen( bstrVal ) );
+    return from_engine_string( bstrVal, SysStringLen( bstrVal ) );
 }
 
 tstring ZolPropVariant::getNativeString() const {

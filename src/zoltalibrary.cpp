@@ -5,6 +5,7 @@
 #include "internal/com.hpp"
 
 #include <dlfcn.h>
+#include <locale.h>
 
 #include <cerrno>
 
@@ -31,6 +32,26 @@ bool has_compatible_interface_layout( void* libHandle ) noexcept {
     return compatible;
 }
 
+// The engine chooses at load time, from the thread's locale, how it decodes stored names that
+// are not UTF-8: through the locale, or (under a UTF-8 locale, as its command line runs) as
+// UTF-8 with each stray byte escaped, which keeps the bytes. Loading it under a UTF-8 locale
+// of this thread alone gives the latter whatever the caller's locale, without touching it.
+void* load_engine( const tstring& libraryPath ) noexcept {
+    // dlopen of an empty name would hand out the program itself.
+    if ( libraryPath.empty() ) {
+        return nullptr;
+    }
+    const locale_t utf8Locale = newlocale( LC_CTYPE_MASK, "C.UTF-8", static_cast< locale_t >( 0 ) );
+    const locale_t previousLocale = utf8Locale != static_cast< locale_t >( 0 ) ? uselocale( utf8Locale )
+                                                                               : static_cast< locale_t >( 0 );
+    void* handle = dlopen( libraryPath.c_str(), RTLD_LAZY );
+    if ( utf8Locale != static_cast< locale_t >( 0 ) ) {
+        uselocale( previousLocale );
+        freelocale( utf8Locale );
+    }
+    return handle;
+}
+
 [[noreturn]] void throw_handler_error( const char* message, HRESULT result ) {
     throw ZolException( message, make_hresult_code( result ) );
 }
@@ -38,8 +59,7 @@ bool has_compatible_interface_layout( void* libHandle ) noexcept {
 } // namespace
 
 ZoltaLibrary::ZoltaLibrary( const tstring& libraryPath )
-    // dlopen of an empty name would hand out the program itself.
-    : mLibHandle{ libraryPath.empty() ? nullptr : dlopen( libraryPath.c_str(), RTLD_LAZY ) },
+    : mLibHandle{ load_engine( libraryPath ) },
       mCreateObjectFunc{ nullptr } {
     if ( mLibHandle == nullptr ) {
         throw ZolException( "Failed to load the 7-zip library", std::make_error_code( std::errc::bad_file_descriptor ) );

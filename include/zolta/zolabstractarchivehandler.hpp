@@ -44,7 +44,7 @@ class ZolAbstractArchiveHandler {
 
     bool isPasswordDefined() const noexcept;
 
-    // Replaces the password; checks nothing.
+    // Replaces the password; one holding a NUL character is refused (invalid argument).
     virtual void setPassword( const tstring& password );
 
     void clearPassword() noexcept;

@@ -86,6 +86,8 @@ class ZolPropVariant final : public PROPVARIANT {
     bool isInt64() const noexcept;
 
     bool getBool() const;
+    // The text as the engine means it: its surrogate pairs joined, its escapes of stored bytes
+    // that are not UTF-8 (U+EF80 to U+EFFF) turned back into those bytes.
     tstring getString() const;
     tstring getNativeString() const;
     std::uint8_t getUInt8() const;

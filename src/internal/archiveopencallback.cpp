@@ -1,6 +1,7 @@
 #include "internal/archiveopencallback.hpp"
 
 #include "internal/cfileinstream.hpp"
+#include "internal/passwordcheck.hpp"
 #include "internal/stringutil.hpp"
 
 #include <system_error>
@@ -12,7 +13,7 @@ namespace {
 
 HRESULT set_string_property( const tstring& text, PROPVARIANT* value ) noexcept {
     try {
-        const std::wstring wideText = widen( text );
+        const std::wstring wideText = to_engine_string( text );
         value->bstrVal = SysAllocStringLen( wideText.c_str(), static_cast< UINT >( wideText.size() ) );
     } catch ( ... ) {
         value->bstrVal = nullptr;
@@ -32,7 +33,7 @@ bool is_plain_file_name( const tstring& name ) {
 
 } // namespace
 
-HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* password ) noexcept {
+HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* password, std::exception_ptr& error ) noexcept {
     if ( password == nullptr ) {
         return E_POINTER;
     }
@@ -40,15 +41,16 @@ HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* passwo
     try {
         tstring text = handler.password();
         if ( text.empty() && handler.passwordCallback() ) {
-            text = handler.passwordCallback()();
+            text = nul_free_password( handler.passwordCallback()() );
         }
         if ( text.empty() ) {
             return E_ABORT;
         }
-        const std::wstring wideText = widen( text );
+        const std::wstring wideText = to_engine_string( text );
         *password = SysAllocStringLen( wideText.c_str(), static_cast< UINT >( wideText.size() ) );
         return *password != nullptr ? S_OK : E_OUTOFMEMORY;
     } catch ( ... ) {
+        error = std::current_exception();
         return E_ABORT;
     }
 }
@@ -110,7 +112,7 @@ HRESULT ArchiveOpenCallback::GetStream( const wchar_t* name, IInStream** inStrea
         return S_FALSE;
     }
     try {
-        const tstring volumeName = narrow( name, std::wstring::traits_type::length( name ) );
+        const tstring volumeName = from_engine_string( name, std::wstring::traits_type::length( name ) );
         if ( !mArchivePath.empty() && is_plain_file_name( volumeName ) ) {
             auto volume = make_com< CFileInStream >( mArchivePath.parent_path() / volumeName );
             if ( volume->isOpen() ) {
@@ -127,7 +129,11 @@ HRESULT ArchiveOpenCallback::GetStream( const wchar_t* name, IInStream** inStrea
 
 HRESULT ArchiveOpenCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
     mPasswordWasAsked = true;
-    return provide_password( mHandler, password );
+    return provide_password( mHandler, password, mPasswordError );
+}
+
+std::exception_ptr ArchiveOpenCallback::passwordError() const noexcept {
+    return mPasswordError;
 }
 
 } // namespace zolta

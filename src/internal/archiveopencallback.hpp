@@ -5,6 +5,7 @@
 #include "zolta/zolabstractarchivehandler.hpp"
 #include "zolta/zoltatypes.hpp"
 
+#include <exception>
 #include <vector>
 
 namespace zolta {
@@ -23,6 +24,9 @@ class ArchiveOpenCallback final
     // The volumes the engine asked for and did not get, by the names it gave.
     const std::vector< tstring >& missingVolumes() const noexcept;
 
+    // Why no password could be given (the caller's callback threw, or its answer was refused).
+    std::exception_ptr passwordError() const noexcept;
+
     HRESULT SetTotal( const UInt64* files, const UInt64* bytes ) noexcept override;
 
     HRESULT SetCompleted( const UInt64* files, const UInt64* bytes ) noexcept override;
@@ -38,11 +42,12 @@ class ArchiveOpenCallback final
     fs::path mArchivePath;
     bool mPasswordWasAsked;
     std::vector< tstring > mMissingVolumes;
+    std::exception_ptr mPasswordError;
 };
 
 // The password to give the engine: the handler's, else the caller's password callback's;
-// E_ABORT when there is none.
-HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* password ) noexcept;
+// E_ABORT when there is none, with `error` set when the callback threw or its answer was refused.
+HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* password, std::exception_ptr& error ) noexcept;
 
 } // namespace zolta
 

@@ -138,8 +138,11 @@ HRESULT ExtractCallback::SetOperationResult( Int32 operationResult ) noexcept {
 }
 
 HRESULT ExtractCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
-    const HRESULT result = provide_password( mInputArchive.handler(), password );
-    if ( result == E_ABORT ) {
+    std::exception_ptr error;
+    const HRESULT result = provide_password( mInputArchive.handler(), password, error );
+    if ( error ) {
+        storeError( error );
+    } else if ( result == E_ABORT ) {
         const char* message = mTestMode ? "Failed to test the archive" : "Failed to extract the archive";
         storeError( std::make_exception_ptr( ZolException( message, make_error_code( OperationResult::WrongPassword ) ) ) );
     }

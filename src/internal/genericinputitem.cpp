@@ -30,9 +30,9 @@ tstring GenericInputItem::name() const {
 ZolPropVariant GenericInputItem::itemProperty( ZolProperty property ) const {
     switch ( property ) {
         case ZolProperty::Path:
-            return ZolPropVariant{ widen( engine_item_path( inArchivePath() ) ) };
+            return ZolPropVariant{ to_engine_string( engine_item_path( inArchivePath() ) ) };
         case ZolProperty::Name:
-            return ZolPropVariant{ widen( name() ) };
+            return ZolPropVariant{ to_engine_string( name() ) };
         case ZolProperty::IsDir:
             return ZolPropVariant{ isDir() };
         case ZolProperty::Size:

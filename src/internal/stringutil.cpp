@@ -13,6 +13,24 @@ bool is_surrogate( char32_t codePoint ) noexcept {
     return codePoint >= 0xD800 && codePoint <= 0xDFFF;
 }
 
+bool is_high_surrogate( char32_t codePoint ) noexcept {
+    return codePoint >= 0xD800 && codePoint <= 0xDBFF;
+}
+
+bool is_low_surrogate( char32_t codePoint ) noexcept {
+    return codePoint >= 0xDC00 && codePoint <= 0xDFFF;
+}
+
+// The engine hands over a byte of a name that is not UTF-8 as U+EF00 plus the byte (0x80-0xFF),
+// and takes such a character back as that byte.
+constexpr char32_t kByteEscapeBase = 0xEF00;
+constexpr char32_t kFirstByteEscape = 0xEF80;
+constexpr char32_t kLastByteEscape = 0xEFFF;
+
+bool is_byte_escape( char32_t codePoint ) noexcept {
+    return codePoint >= kFirstByteEscape && codePoint <= kLastByteEscape;
+}
+
 void append_utf8( std::string& result, char32_t codePoint ) {
     if ( codePoint > kMaxCodePoint || is_surrogate( codePoint ) ) {
         codePoint = kReplacementCharacter;
@@ -72,34 +90,22 @@ bool is_continuation( std::uint8_t byte ) noexcept {
     return ( byte & 0xC0 ) == 0x80;
 }
 
-} // namespace
-
-std::string narrow( const wchar_t* wideString, std::size_t size ) {
-    std::string result;
-    if ( wideString == nullptr ) {
-        return result;
-    }
-    for ( std::size_t index = 0; index < size && wideString[ index ] != L'\0'; ++index ) {
-        append_utf8( result, static_cast< char32_t >( wideString[ index ] ) );
-    }
-    return result;
-}
-
-std::wstring widen( const std::string& narrowString ) {
-    std::wstring result;
-    result.reserve( narrowString.size() );
+// Decodes UTF-8: each code point goes to onCodePoint( index, length, codePoint ), each malformed
+// sequence to onMalformed( index, length ).
+template < typename CodePointSink, typename MalformedSink >
+void decode_utf8( const std::string& narrowString, CodePointSink onCodePoint, MalformedSink onMalformed ) {
     const std::size_t size = narrowString.size();
     std::size_t index = 0;
     while ( index < size ) {
         const auto lead = static_cast< std::uint8_t >( narrowString[ index ] );
         const std::size_t length = sequence_length( lead );
         if ( length == 0 ) {
-            result += static_cast< wchar_t >( kReplacementCharacter );
+            onMalformed( index, std::size_t{ 1 } );
             ++index;
             continue;
         }
         if ( length == 1 ) {
-            result += static_cast< wchar_t >( lead );
+            onCodePoint( index, std::size_t{ 1 }, static_cast< char32_t >( lead ) );
             ++index;
             continue;
         }
@@ -120,9 +126,92 @@ std::wstring widen( const std::string& narrowString ) {
             codePoint = ( codePoint << 6 ) | ( byte & 0x3Fu );
         }
         // A malformed sequence ends before the byte that shows the fault; decoding resumes there.
-        result += static_cast< wchar_t >( valid ? codePoint : kReplacementCharacter );
+        if ( valid ) {
+            onCodePoint( index, consumed, codePoint );
+        } else {
+            onMalformed( index, consumed );
+        }
         index += consumed;
     }
+}
+
+void append_byte_escapes( std::wstring& result, const std::string& bytes, std::size_t index, std::size_t count ) {
+    for ( std::size_t offset = 0; offset < count; ++offset ) {
+        const auto byte = static_cast< std::uint8_t >( bytes[ index + offset ] );
+        result += static_cast< wchar_t >( kByteEscapeBase + byte );
+    }
+}
+
+} // namespace
+
+std::string narrow( const wchar_t* wideString, std::size_t size ) {
+    std::string result;
+    if ( wideString == nullptr ) {
+        return result;
+    }
+    for ( std::size_t index = 0; index < size; ++index ) {
+        append_utf8( result, static_cast< char32_t >( wideString[ index ] ) );
+    }
+    return result;
+}
+
+std::wstring widen( const std::string& narrowString ) {
+    std::wstring result;
+    result.reserve( narrowString.size() );
+    decode_utf8(
+        narrowString,
+        [ &result ]( std::size_t, std::size_t, char32_t codePoint ) { result += static_cast< wchar_t >( codePoint ); },
+        [ &result ]( std::size_t, std::size_t ) {
+            result += static_cast< wchar_t >( kReplacementCharacter );
+        } );
+    return result;
+}
+
+tstring from_engine_string( const wchar_t* engineString, std::size_t size ) {
+    tstring result;
+    if ( engineString == nullptr ) {
+        return result;
+    }
+    for ( std::size_t index = 0; index < size; ++index ) {
+        const auto character = static_cast< char32_t >( engineString[ index ] );
+        if ( is_byte_escape( character ) ) {
+            result += static_cast< char >( character - kByteEscapeBase );
+            continue;
+        }
+        if ( is_high_surrogate( character ) && index + 1 < size ) {
+            const auto next = static_cast< char32_t >( engineString[ index + 1 ] );
+            if ( is_low_surrogate( next ) ) {
+                append_utf8( result, 0x10000 + ( ( character - 0xD800 ) << 10 ) + ( next - 0xDC00 ) );
+                ++index;
+                continue;
+            }
+        }
+        append_utf8( result, character );
+    }
+    return result;
+}
+
+std::wstring to_engine_string( const tstring& text ) {
+    std::wstring result;
+    result.reserve( text.size() );
+    const auto escapeBytes = [ &result, &text ]( std::size_t index, std::size_t count ) {
+        append_byte_escapes( result, text, index, count );
+    };
+    decode_utf8(
+        text,
+        [ &result, &escapeBytes ]( std::size_t index, std::size_t length, char32_t codePoint ) {
+            if ( is_byte_escape( codePoint ) ) {
+                // A real character of the escape range goes as its bytes, as the engine's own
+                // command line sends it, so that it is not read back as a single byte.
+                escapeBytes( index, length );
+            } else if ( codePoint >= 0x10000 ) {
+                result += static_cast< wchar_t >( 0xD800 + ( ( codePoint - 0x10000 ) >> 10 ) );
+                result += static_cast< wchar_t >( 0xDC00 + ( ( codePoint - 0x10000 ) & 0x3FF ) );
+            } else {
+                result += static_cast< wchar_t >( codePoint );
+            }
+        },
+        escapeBytes );
     return result;
 }
 

@@ -1,13 +1,15 @@
 #ifndef ZOLTA_INTERNAL_STRINGUTIL_HPP
 #define ZOLTA_INTERNAL_STRINGUTIL_HPP
 
+#include "zolta/zoltatypes.hpp"
+
 #include <cstddef>
 #include <string>
 
 namespace zolta {
 
-// UTF-8 of at most `size` wide characters, stopping early at a NUL. Code points that UTF-8
-// cannot carry (surrogates, values above U+10FFFF) become U+FFFD.
+// UTF-8 of `size` wide characters, NULs included. Code points that UTF-8 cannot carry
+// (surrogates, values above U+10FFFF) become U+FFFD.
 std::string narrow( const wchar_t* wideString, std::size_t size );
 
 inline std::string narrow( const std::wstring& wideString ) {
@@ -16,6 +18,21 @@ inline std::string narrow( const std::wstring& wideString ) {
 
 // The code points of well-formed UTF-8; each malformed sequence becomes one U+FFFD.
 std::wstring widen( const std::string& narrowString );
+
+// The engine's wide strings are UTF-16 inside wchar_t: characters beyond U+FFFF travel as
+// surrogate pairs, and each byte of a stored name that is not UTF-8 as U+EF00 plus the byte.
+// Every string handed to or taken from the engine (names, paths, passwords) goes through
+// these two instead of narrow and widen. Reading, a lone surrogate becomes U+FFFD and an
+// escape its byte.
+tstring from_engine_string( const wchar_t* engineString, std::size_t size );
+
+inline tstring from_engine_string( const std::wstring& engineString ) {
+    return from_engine_string( engineString.c_str(), engineString.size() );
+}
+
+// The inverse: bytes that are not UTF-8 go as escapes, and so do the UTF-8 bytes of a real
+// character of the escape range, as the engine's command line does it.
+std::wstring to_engine_string( const tstring& text );
 
 } // namespace zolta
 

@@ -73,12 +73,12 @@ HRESULT UpdateCallback::GetProperty( UInt32 index, PROPID propId, PROPVARIANT* v
             return S_OK;
         }
         if ( propId == kpidPath && !entry.newPath.empty() ) {
-            give_to_engine( ZolPropVariant{ widen( entry.newPath ) }, value );
+            give_to_engine( ZolPropVariant{ to_engine_string( entry.newPath ) }, value );
             return S_OK;
         }
         if ( propId == kpidSymLink && entry.item != nullptr ) {
             // Tar stores a link as its target text (7z and Zip take the target as the data).
-            give_to_engine( entry.item->isSymLink() ? ZolPropVariant{ widen( to_tstring( fs::read_symlink( entry.item->path() ) ) ) }
+            give_to_engine( entry.item->isSymLink() ? ZolPropVariant{ to_engine_string( to_tstring( fs::read_symlink( entry.item->path() ) ) ) }
                                                     : ZolPropVariant{},
                             value );
             return S_OK;
@@ -161,7 +161,8 @@ HRESULT UpdateCallback::CryptoGetTextPassword2( Int32* passwordIsDefined, BSTR* 
         if ( text.empty() ) {
             return S_OK;
         }
-        *password = SysAllocString( widen( text ).c_str() );
+        const std::wstring engineText = to_engine_string( text );
+        *password = SysAllocStringLen( engineText.c_str(), static_cast< UINT >( engineText.size() ) );
     } catch ( ... ) {
         return E_OUTOFMEMORY;
     }

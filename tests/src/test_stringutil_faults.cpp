@@ -14,8 +14,9 @@ TEST_CASE( "util: Narrowing stops at the given size", "[stringutil][narrow]" ) {
     REQUIRE( narrow( text.c_str(), 5 ) == "grape" );
     REQUIRE( narrow( text.c_str(), 1 ) == "g" );
     REQUIRE( narrow( text.c_str(), 0 ).empty() );
-    // A NUL ends the conversion before the size does.
-    REQUIRE( narrow( L"gra\0pe", 6 ) == "gra" );
+    // A NUL is a character like any other: strings keep it, in both directions.
+    REQUIRE( narrow( L"gra\0pe", 6 ) == std::string( "gra\0pe", 6 ) );
+    REQUIRE( widen( std::string( "gra\0pe", 6 ) ) == std::wstring( L"gra\0pe", 6 ) );
 }
 
 TEST_CASE( "util: Converting code points at the edges of UTF-8", "[stringutil]" ) {
@@ -59,4 +60,70 @@ TEST_CASE( "util: Widening malformed UTF-8", "[stringutil][widen]" ) {
     } ) );
 
     REQUIRE( widen( utf8 ) == expected );
+}
+
+TEST_CASE( "util: Converting strings at the engine boundary", "[stringutil][engine]" ) {
+    // The engine's side: UTF-16 inside wchar_t, and U+EF00 plus the byte for each byte of a
+    // stored name that is not UTF-8.
+    using Case = std::tuple< std::wstring, std::string >;
+    const auto [ engine, text ] = GENERATE( values< Case >( {
+        Case{ L"", "" },
+        Case{ L"perch\u00E9", "perch\xC3\xA9" },
+        Case{ L"\xD83D\xDE00.txt", "\xF0\x9F\x98\x80.txt" },
+        Case{ L"a/\xD83D\xDE01/\xDBFF\xDFFF", "a/\xF0\x9F\x98\x81/\xF4\x8F\xBF\xBF" },
+        Case{ L"caf\xEFE9.txt", "caf\xE9.txt" },
+        Case{ L"\xEFC3" L"A\xEF80", "\xC3" "A\x80" },
+        // A real character of the escape range travels as the escapes of its bytes.
+        Case{ L"p\xEFEE\xEFBE\xEF80q", "p\xEE\xBE\x80q" },
+        Case{ L"\xEF7F", "\xEE\xBD\xBF" },
+        Case{ std::wstring( L"a\0b", 3 ), std::string( "a\0b", 3 ) },
+    } ) );
+
+    REQUIRE( from_engine_string( engine ) == text );
+    REQUIRE( to_engine_string( text ) == engine );
+}
+
+TEST_CASE( "util: Reading engine strings with unpaired surrogates", "[stringutil][engine]" ) {
+    using Case = std::tuple< std::wstring, std::string >;
+    const auto [ engine, text ] = GENERATE( values< Case >( {
+        Case{ L"\xD83D", "\uFFFD" },
+        Case{ L"\xDE00x", "\uFFFDx" },
+        Case{ L"\xD83Dx", "\uFFFDx" },
+        Case{ L"\xDE00\xD83D", "\uFFFD\uFFFD" },
+        Case{ L"\xD83D\xD83D\xDE00", "\uFFFD\xF0\x9F\x98\x80" },
+        // A code point beyond U+FFFF in one wchar_t is taken as it is.
+        Case{ std::wstring( 1, static_cast< wchar_t >( 0x1F600 ) ), "\xF0\x9F\x98\x80" },
+    } ) );
+
+    REQUIRE( from_engine_string( engine ) == text );
+}
+
+TEST_CASE( "util: Every byte string survives the engine boundary", "[stringutil][engine]" ) {
+    const auto survives = []( const std::string& text ) { return from_engine_string( to_engine_string( text ) ) == text; };
+    // Every string of one and two bytes, then longer ones from a fixed pseudo-random sequence.
+    for ( unsigned first = 0; first < 256; ++first ) {
+        for ( unsigned second = 0; second < 257; ++second ) {
+            std::string text( 1, static_cast< char >( first ) );
+            if ( second < 256 ) {
+                text += static_cast< char >( second );
+            }
+            if ( !survives( text ) ) {
+                FAIL( "bytes " << first << " " << second );
+            }
+        }
+    }
+    std::uint32_t state = 12345;
+    for ( int sample = 0; sample < 100000; ++sample ) {
+        std::string text;
+        for ( int length = 3 + sample % 6; length > 0; --length ) {
+            state = state * 1103515245u + 12345u;
+            // Mostly bytes that start or continue UTF-8 sequences, so that many are well formed.
+            const auto byte = static_cast< std::uint8_t >( state >> 24 );
+            text += static_cast< char >( byte < 0x20 ? byte : 0x80 | ( byte & 0x7F ) );
+        }
+        if ( !survives( text ) ) {
+            FAIL( "sample " << sample );
+        }
+    }
+    SUCCEED();
 }

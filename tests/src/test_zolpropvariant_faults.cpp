@@ -2,6 +2,9 @@
 
 #include <zolta/zolpropvariant.hpp>
 
+#include <string>
+#include <utility>
+
 using namespace zolta;
 
 TEST_CASE( "ZolPropVariant: Non-canonical boolean values", "[ZolPropVariant][boolean]" ) {
@@ -12,4 +15,17 @@ TEST_CASE( "ZolPropVariant: Non-canonical boolean values", "[ZolPropVariant][boo
 
     REQUIRE( propVariant.getBool() );
     REQUIRE( propVariant.toString() == "true" );
+}
+
+TEST_CASE( "ZolPropVariant: Strings as the engine hands them", "[ZolPropVariant][string]" ) {
+    using Case = std::pair< std::wstring, std::string >;
+    const auto [ wide, text ] = GENERATE( values< Case >( {
+        Case{ std::wstring( L"a\0b", 3 ), std::string( "a\0b", 3 ) },      // NULs are kept
+        Case{ L"\xD83D\xDE00.txt", "\xF0\x9F\x98\x80.txt" },             // a surrogate pair
+        Case{ L"caf\xEFE9", "caf\xE9" },                                 // an escaped stored byte
+    } ) );
+    const ZolPropVariant propVariant{ wide };
+
+    REQUIRE( propVariant.getString() == text );
+    REQUIRE( propVariant.toString() == text );
 }
