@@ -63,6 +63,9 @@ void update_archive( const ZolAbstractArchiveHandler& handler,
                      IInArchive* archive ) {
     const auto callback = make_com< UpdateCallback >( handler, entries, archive );
     const HRESULT result = outArchive->UpdateItems( outStream, static_cast< UInt32 >( entries.size() ), callback.get() );
+    if ( const std::exception_ptr callerError = callback->callerError() ) {
+        std::rethrow_exception( callerError );
+    }
     if ( result != S_OK ) {
         throw ZolException( "Error while compressing files", make_hresult_code( result ), callback->failedFiles() );
     }

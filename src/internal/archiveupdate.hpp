@@ -30,7 +30,8 @@ ComPtr< IOutArchive > updating_handler( const ZolInputArchive& archive );
 
 // Writes the entries into outStream through the engine's output handler, which already has its
 // settings. Throws ZolException "Error while compressing files" with the failed inputs when any
-// input failed, also when the engine itself finished.
+// input failed, also when the engine itself finished; an exception of the handler's callbacks
+// comes back as it was thrown.
 void update_archive( const ZolAbstractArchiveHandler& handler,
                      IOutArchive* outArchive,
                      ISequentialOutStream* outStream,
