@@ -43,6 +43,9 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     void updateItem( const tstring& itemPath, const tstring& inFile );
     void updateItem( const tstring& itemPath, const std::vector< byte_t >& inBuffer );
     void updateItem( const tstring& itemPath, std::istream& inStream );
+    // Buffers are kept by reference until applyChanges: a temporary one would be gone by then.
+    void updateItem( std::uint32_t index, std::vector< byte_t >&& inBuffer ) = delete;
+    void updateItem( const tstring& itemPath, std::vector< byte_t >&& inBuffer ) = delete;
 
     void deleteItem( std::uint32_t index );
     void deleteItem( const tstring& itemPath );
