@@ -106,7 +106,8 @@ class ZolAbstractArchiveCreator : public ZolAbstractArchiveHandler {
   private:
     void updateArchiveFile( const ZolItemsVector& items, const tstring& archivePath ) const;
 
-    const ZolInOutFormat& mFormat;
+    // A copy: a format written in place at the call lives no longer.
+    ZolInOutFormat mFormat;
     ZolCompressionLevel mCompressionLevel;
     ZolCompressionMethod mCompressionMethod;
     std::uint32_t mDictionarySize;
