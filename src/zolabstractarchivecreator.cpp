@@ -310,13 +310,12 @@ void ZolAbstractArchiveCreator::updateArchiveFile( const ZolItemsVector& items, 
     }
     const ComPtr< IOutArchive > outArchive = updating_handler( archive );
     setArchiveProperties( outArchive.get() );
-    // The updated archive replaces the old one as a single file.
-    update_archive_file( *this,
-                         outArchive.get(),
-                         archivePath,
-                         0,
-                         merge_new_items( std::move( kept ), paths, items, mUpdateMode ),
-                         archive.engineArchive() );
+    // The updated archive takes the old one's place in the form it had.
+    update_archive_in_place( *this,
+                             outArchive.get(),
+                             archivePath,
+                             merge_new_items( std::move( kept ), paths, items, mUpdateMode ),
+                             archive.engineArchive() );
 }
 
 void ZolAbstractArchiveCreator::compressItems( const ZolItemsVector& items, std::vector< byte_t >& outBuffer ) const {

@@ -39,13 +39,22 @@ void update_archive( const ZolAbstractArchiveHandler& handler,
                      IInArchive* archive );
 
 // The same into the file outFile (split into volumes when volumeSize is not 0), written in a
-// temporary directory beside it and moved into place only when complete.
+// temporary directory beside it and moved into place only when complete. Volumes of an older,
+// longer set of the same name are removed then, so that only the new set remains.
 void update_archive_file( const ZolAbstractArchiveHandler& handler,
                           IOutArchive* outArchive,
                           const fs::path& outFile,
                           std::uint64_t volumeSize,
                           const std::vector< UpdateEntry >& entries,
                           IInArchive* archive );
+
+// The same over the archive that was opened from archivePath, in the form it has: one file, or,
+// for the first of several volumes ("name.7z.001"), volumes of the size of that first one.
+void update_archive_in_place( const ZolAbstractArchiveHandler& handler,
+                              IOutArchive* outArchive,
+                              const fs::path& archivePath,
+                              const std::vector< UpdateEntry >& entries,
+                              IInArchive* archive );
 
 } // namespace zolta
 
