@@ -113,6 +113,13 @@ void check_items_fit_format( const ZolItemsVector& items, const ZolInOutFormat& 
     }
 }
 
+// The engine writes these front to back; the others seek back to fill in headers (7z, Wim) or
+// item sizes (Zip, past what it caches), so they need an output they can seek in.
+bool writes_front_to_back( const ZolInOutFormat& format ) {
+    return format == ZolFormat::Tar || format == ZolFormat::GZip || format == ZolFormat::BZip2 ||
+           format == ZolFormat::Xz;
+}
+
 } // namespace
 
 ZolAbstractArchiveCreator::ZolAbstractArchiveCreator( const ZoltaLibrary& lib,
@@ -303,13 +310,12 @@ void ZolAbstractArchiveCreator::updateArchiveFile( const ZolItemsVector& items, 
     }
     const ComPtr< IOutArchive > outArchive = updating_handler( archive );
     setArchiveProperties( outArchive.get() );
-    // The updated archive replaces the old one as a single file.
-    update_archive_file( *this,
-                         outArchive.get(),
-                         archivePath,
-                         0,
-                         merge_new_items( std::move( kept ), paths, items, mUpdateMode ),
-                         archive.engineArchive() );
+    // The updated archive takes the old one's place in the form it had.
+    update_archive_in_place( *this,
+                             outArchive.get(),
+                             archivePath,
+                             merge_new_items( std::move( kept ), paths, items, mUpdateMode ),
+                             archive.engineArchive() );
 }
 
 void ZolAbstractArchiveCreator::compressItems( const ZolItemsVector& items, std::vector< byte_t >& outBuffer ) const {
@@ -331,6 +337,10 @@ void ZolAbstractArchiveCreator::compressItems( const ZolItemsVector& items, std:
     const std::vector< UpdateEntry > entries = new_item_entries( items );
 
     const auto stream = make_com< CStdOutStream >( outStream );
+    if ( !stream->isSeekable() && !writes_front_to_back( mFormat ) ) {
+        throw ZolException( "Cannot write the archive: the output stream must be seekable for this format",
+                            std::make_error_code( std::errc::invalid_seek ) );
+    }
     update_archive( *this, outArchive.get(), stream.get(), entries, nullptr );
 }
 

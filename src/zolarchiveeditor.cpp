@@ -151,7 +151,7 @@ void ZolArchiveEditor::applyChanges() {
     {
         const ComPtr< IOutArchive > outArchive = updating_handler( *mArchive );
         setArchiveProperties( outArchive.get() );
-        update_archive_file( *this, outArchive.get(), mArchivePath, 0, entries, mArchive->engineArchive() );
+        update_archive_in_place( *this, outArchive.get(), mArchivePath, entries, mArchive->engineArchive() );
     }
 
     // The file now holds the new archive: read it from there on.

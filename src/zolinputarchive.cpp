@@ -49,6 +49,12 @@ ComPtr< IInStream > open_file_input( const fs::path& path, bool multiVolume ) {
         error = file->openError();
         stream = ComPtr< IInStream >{ file.get() };
     }
+    if ( error == kNotAFileError ) {
+        throw ZolException(
+            "Failed to open the archive file: a character device, FIFO or socket cannot be read as an archive",
+            make_error_code( ZolError::InvalidArchivePath ),
+            path.string() );
+    }
     if ( error != 0 ) {
         throw ZolException( "Failed to open the archive file", std::error_code{ error, std::system_category() },
                             path.string() );

@@ -77,8 +77,10 @@ class ZolAbstractArchiveCreator : public ZolAbstractArchiveHandler {
     // true appends to an existing archive, false replaces it.
     void setUpdateMode( bool update );
 
-    // In bytes; 0 writes a single file. Only new archive files are split ("name.7z.001", ...):
-    // buffers, streams and archives updated in place are written whole.
+    // In bytes; 0 writes a single file. Only new archive files are split ("name.7z.001", ...),
+    // and a longer set of the same name written before loses its later volumes. Buffers and
+    // streams are written whole; an archive updated in place keeps its form (one file, or
+    // volumes of its first volume's size).
     std::uint64_t volumeSize() const;
     void setVolumeSize( std::uint64_t volumeSize );
 
@@ -106,7 +108,8 @@ class ZolAbstractArchiveCreator : public ZolAbstractArchiveHandler {
   private:
     void updateArchiveFile( const ZolItemsVector& items, const tstring& archivePath ) const;
 
-    const ZolInOutFormat& mFormat;
+    // A copy: a format written in place at the call lives no longer.
+    ZolInOutFormat mFormat;
     ZolCompressionLevel mCompressionLevel;
     ZolCompressionMethod mCompressionMethod;
     std::uint32_t mDictionarySize;

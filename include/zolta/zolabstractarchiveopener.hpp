@@ -17,7 +17,8 @@ class ZolAbstractArchiveOpener : public ZolAbstractArchiveHandler {
     ZolAbstractArchiveOpener( const ZoltaLibrary& library, const ZolInFormat& format, const tstring& password = {} );
 
   private:
-    const ZolInFormat& mFormat;
+    // A copy: a format written in place at the call (ZolInFormat{ 0x08 }) lives no longer.
+    ZolInFormat mFormat;
 };
 
 } // namespace zolta

@@ -43,14 +43,19 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     void updateItem( const tstring& itemPath, const tstring& inFile );
     void updateItem( const tstring& itemPath, const std::vector< byte_t >& inBuffer );
     void updateItem( const tstring& itemPath, std::istream& inStream );
+    // Buffers are kept by reference until applyChanges: a temporary one would be gone by then.
+    void updateItem( std::uint32_t index, std::vector< byte_t >&& inBuffer ) = delete;
+    void updateItem( const tstring& itemPath, std::vector< byte_t >&& inBuffer ) = delete;
 
     void deleteItem( std::uint32_t index );
     void deleteItem( const tstring& itemPath );
 
     // Writes the edited archive, with the items added through the writer's add functions, over
-    // the original (always as one file: the volume size is not used), then reopens it. On
-    // failure the original is left as it was, no temporary file remains and the pending changes
-    // are kept.
+    // the original, then reopens it. An archive of one file stays one file; one opened from its
+    // first volume ("name.7z.001") is written back in volumes of that first one's size, and
+    // volumes of the old set past the new set's end are removed (the editor's own volume size is
+    // not used). On failure the original is left as it was, no temporary file remains and the
+    // pending changes are kept.
     void applyChanges();
 
   private:

@@ -34,6 +34,12 @@ class ZolArchiveReader final : public ZolAbstractArchiveOpener, public ZolInputA
     ZolArchiveReader( const ZoltaLibrary& library, std::istream& inStream, ArchiveStartOffset startOffset,
                       const ZolInFormat& format, const tstring& password = {} );
 
+    // The reader reads the buffer while it lives: a temporary one would be gone at once.
+    ZolArchiveReader( const ZoltaLibrary& library, std::vector< byte_t >&& inBuffer, const ZolInFormat& format,
+                      const tstring& password = {} ) = delete;
+    ZolArchiveReader( const ZoltaLibrary& library, std::vector< byte_t >&& inBuffer, ArchiveStartOffset startOffset,
+                      const ZolInFormat& format, const tstring& password = {} ) = delete;
+
     // Whether opening without a password fails because the engine asked for one.
     static bool isHeaderEncrypted( const ZoltaLibrary& library, const tstring& inFile, const ZolInFormat& format );
     static bool isHeaderEncrypted( const ZoltaLibrary& library, const std::vector< byte_t >& inBuffer,

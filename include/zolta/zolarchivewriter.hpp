@@ -29,6 +29,8 @@ class ZolArchiveWriter : public ZolAbstractArchiveCreator, public ZolOutputArchi
     // One file, stored as `name` (its own name when empty); throws for a folder.
     void addFile( const tstring& path, const tstring& name = {} );
     void addFile( const std::vector< byte_t >& buffer, const tstring& name );
+    // Kept by reference until the write: a temporary buffer would be gone by then.
+    void addFile( std::vector< byte_t >&& buffer, const tstring& name ) = delete;
     void addFile( std::istream& stream, const tstring& name );
 
     // The entries of the directory selected by the wildcard filter and the policy.

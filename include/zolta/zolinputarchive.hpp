@@ -76,6 +76,11 @@ class ZolInputArchive {
                      std::istream& inStream,
                      ArchiveStartOffset startOffset = ArchiveStartOffset::None );
 
+    // The buffer is read while the archive lives: a temporary one would be gone at once.
+    ZolInputArchive( const ZolAbstractArchiveHandler& handler,
+                     std::vector< byte_t >&& inBuffer,
+                     ArchiveStartOffset startOffset = ArchiveStartOffset::None ) = delete;
+
     ZolInputArchive( const ZolInputArchive& ) = delete;
     ZolInputArchive( ZolInputArchive&& ) = delete;
     ZolInputArchive& operator=( const ZolInputArchive& ) = delete;

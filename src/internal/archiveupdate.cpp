@@ -1,5 +1,6 @@
 #include "internal/archiveupdate.hpp"
 
+#include "internal/cmultivolumeinstream.hpp"
 #include "internal/cmultivolumeoutstream.hpp"
 #include "internal/temparchivedirectory.hpp"
 #include "internal/zolitemsvector.hpp"
@@ -7,8 +8,44 @@
 #include "zolta/zolinputarchive.hpp"
 
 #include <map>
+#include <system_error>
 
 namespace zolta {
+
+namespace {
+
+// Removes the volumes numbered after the first volumesKept ones, up to the first gap, as the
+// reader counts them. Folders are left alone.
+void remove_later_volumes( const fs::path& archivePath, std::size_t volumesKept ) {
+    for ( std::size_t index = volumesKept;; ++index ) {
+        const fs::path volume = output_volume_path( archivePath, index );
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status( volume, error );
+        if ( error || !fs::exists( status ) || fs::is_directory( status ) ) {
+            return;
+        }
+        if ( !fs::remove( volume, error ) && error ) {
+            throw ZolException( "Cannot remove a volume of the archive's former version", error, to_tstring( volume ) );
+        }
+    }
+}
+
+bool is_first_volume( const fs::path& path ) {
+    return path.extension() == ".001";
+}
+
+// The size of the first volume when the set has others (the last one may be shorter), else 0:
+// a lone volume says nothing of the size the set was made with.
+std::uint64_t volume_size_of_set( const fs::path& firstVolume ) {
+    std::error_code error;
+    if ( !fs::exists( volume_path( firstVolume, 2 ), error ) ) {
+        return 0;
+    }
+    const std::uintmax_t size = fs::file_size( firstVolume, error );
+    return error ? 0 : static_cast< std::uint64_t >( size );
+}
+
+} // namespace
 
 std::vector< UpdateEntry > new_item_entries( const ZolItemsVector& items ) {
     std::vector< UpdateEntry > entries;
@@ -63,6 +100,9 @@ void update_archive( const ZolAbstractArchiveHandler& handler,
                      IInArchive* archive ) {
     const auto callback = make_com< UpdateCallback >( handler, entries, archive );
     const HRESULT result = outArchive->UpdateItems( outStream, static_cast< UInt32 >( entries.size() ), callback.get() );
+    if ( const std::exception_ptr callerError = callback->callerError() ) {
+        std::rethrow_exception( callerError );
+    }
     if ( result != S_OK ) {
         throw ZolException( "Error while compressing files", make_hresult_code( result ), callback->failedFiles() );
     }
@@ -88,6 +128,24 @@ void update_archive_file( const ZolAbstractArchiveHandler& handler,
         throw ZolException( "Error while compressing files", make_hresult_code( closed ), to_tstring( outFile ) );
     }
     tempDirectory.commit( outStream->volumes() );
+    if ( volumeSize > 0 ) {
+        remove_later_volumes( outFile, outStream->volumes().size() );
+    }
+}
+
+void update_archive_in_place( const ZolAbstractArchiveHandler& handler,
+                              IOutArchive* outArchive,
+                              const fs::path& archivePath,
+                              const std::vector< UpdateEntry >& entries,
+                              IInArchive* archive ) {
+    const std::uint64_t volumeSize = is_first_volume( archivePath ) ? volume_size_of_set( archivePath ) : 0;
+    if ( volumeSize == 0 ) {
+        update_archive_file( handler, outArchive, archivePath, 0, entries, archive );
+        return;
+    }
+    fs::path setPath = archivePath;
+    setPath.replace_extension();
+    update_archive_file( handler, outArchive, setPath, volumeSize, entries, archive );
 }
 
 } // namespace zolta

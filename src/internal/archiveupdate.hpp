@@ -30,7 +30,8 @@ ComPtr< IOutArchive > updating_handler( const ZolInputArchive& archive );
 
 // Writes the entries into outStream through the engine's output handler, which already has its
 // settings. Throws ZolException "Error while compressing files" with the failed inputs when any
-// input failed, also when the engine itself finished.
+// input failed, also when the engine itself finished; an exception of the handler's callbacks
+// comes back as it was thrown.
 void update_archive( const ZolAbstractArchiveHandler& handler,
                      IOutArchive* outArchive,
                      ISequentialOutStream* outStream,
@@ -38,13 +39,22 @@ void update_archive( const ZolAbstractArchiveHandler& handler,
                      IInArchive* archive );
 
 // The same into the file outFile (split into volumes when volumeSize is not 0), written in a
-// temporary directory beside it and moved into place only when complete.
+// temporary directory beside it and moved into place only when complete. Volumes of an older,
+// longer set of the same name are removed then, so that only the new set remains.
 void update_archive_file( const ZolAbstractArchiveHandler& handler,
                           IOutArchive* outArchive,
                           const fs::path& outFile,
                           std::uint64_t volumeSize,
                           const std::vector< UpdateEntry >& entries,
                           IInArchive* archive );
+
+// The same over the archive that was opened from archivePath, in the form it has: one file, or,
+// for the first of several volumes ("name.7z.001"), volumes of the size of that first one.
+void update_archive_in_place( const ZolAbstractArchiveHandler& handler,
+                              IOutArchive* outArchive,
+                              const fs::path& archivePath,
+                              const std::vector< UpdateEntry >& entries,
+                              IInArchive* archive );
 
 } // namespace zolta
 

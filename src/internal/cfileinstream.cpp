@@ -11,12 +11,46 @@
 
 namespace zolta {
 
-CFileInStream::CFileInStream( const fs::path& filePath ) noexcept
-    : mFile{ ::open( filePath.c_str(), O_RDONLY | O_CLOEXEC ) }, mOpenError{ mFile.isValid() ? 0 : errno }, mPosition{ 0 } {
+namespace {
+
+// Opened without blocking, so that a FIFO with no writer cannot hold the caller up.
+int open_for_reading( const fs::path& filePath ) noexcept {
+    return ::open( filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY );
+}
+
+// 0 for a file that can be read as an archive: a regular file or a block device, both of a
+// fixed size. A folder is refused, and so are character devices, FIFOs and sockets, whose reads
+// may never end or never come.
+int refusal_of( int file ) noexcept {
     struct stat status {};
-    if ( mFile.isValid() && ::fstat( mFile.get(), &status ) == 0 && S_ISDIR( status.st_mode ) ) {
-        mFile.close();
-        mOpenError = EISDIR;
+    if ( ::fstat( file, &status ) != 0 ) {
+        return errno;
+    }
+    if ( S_ISDIR( status.st_mode ) ) {
+        return EISDIR;
+    }
+    if ( !S_ISREG( status.st_mode ) && !S_ISBLK( status.st_mode ) ) {
+        return kNotAFileError;
+    }
+    const int flags = ::fcntl( file, F_GETFL );
+    if ( flags < 0 || ::fcntl( file, F_SETFL, flags & ~O_NONBLOCK ) != 0 ) {
+        return errno;
+    }
+    return 0;
+}
+
+} // namespace
+
+CFileInStream::CFileInStream( const fs::path& filePath ) noexcept
+    : mFile{ open_for_reading( filePath ) }, mOpenError{ mFile.isValid() ? 0 : errno }, mPosition{ 0 } {
+    if ( mOpenError == ENXIO ) {
+        mOpenError = kNotAFileError;  // a socket, or a device without its driver
+    }
+    if ( mFile.isValid() ) {
+        mOpenError = refusal_of( mFile.get() );
+        if ( mOpenError != 0 ) {
+            mFile.close();
+        }
     }
 }
 
@@ -57,6 +91,15 @@ HRESULT CFileInStream::GetSize( UInt64* size ) noexcept {
     struct stat status {};
     if ( ::fstat( mFile.get(), &status ) != 0 ) {
         return hresult_from_errno( errno );
+    }
+    if ( S_ISBLK( status.st_mode ) ) {
+        // A device tells its size only through its end.
+        const off_t end = ::lseek( mFile.get(), 0, SEEK_END );
+        if ( end < 0 ) {
+            return hresult_from_errno( errno );
+        }
+        *size = static_cast< UInt64 >( end );
+        return S_OK;
     }
     *size = static_cast< UInt64 >( status.st_size );
     return S_OK;

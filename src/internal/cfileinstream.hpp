@@ -5,9 +5,15 @@
 #include "internal/filedescriptor.hpp"
 #include "zolta/zoltatypes.hpp"
 
+#include <cerrno>
+
 namespace zolta {
 
-// Reads a file; check isOpen() after construction.
+// The open error of a path that names a character device, a FIFO or a socket: such a file holds
+// no archive, and reading one may never end (/dev/zero) or never begin (a FIFO without writer).
+constexpr int kNotAFileError = ENODEV;
+
+// Reads a regular file or a block device; check isOpen() after construction.
 class CFileInStream final : public ComObject< IInStream, IStreamGetSize > {
   public:
     explicit CFileInStream( const fs::path& filePath ) noexcept;

@@ -1,5 +1,6 @@
 #include "internal/cmultivolumeinstream.hpp"
 
+#include "internal/cfileinstream.hpp"
 #include "internal/streamread.hpp"
 #include "internal/streamseek.hpp"
 
@@ -24,7 +25,7 @@ bool regular_file_size( const fs::path& path, std::uint64_t& size, int& error ) 
         return false;
     }
     if ( !S_ISREG( status.st_mode ) ) {
-        error = EISDIR;
+        error = S_ISDIR( status.st_mode ) ? EISDIR : kNotAFileError;
         return false;
     }
     size = static_cast< std::uint64_t >( status.st_size );

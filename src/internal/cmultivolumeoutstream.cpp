@@ -35,15 +35,16 @@ CMultiVolumeOutStream::~CMultiVolumeOutStream() {
     close();
 }
 
-fs::path CMultiVolumeOutStream::volumePath( std::size_t volumeIndex ) const {
-    if ( !mSplit ) {
-        return mArchivePath;
-    }
+fs::path output_volume_path( const fs::path& archivePath, std::size_t volumeIndex ) {
     char suffix[ 32 ];
     std::snprintf( suffix, sizeof( suffix ), ".%03zu", volumeIndex + 1 );
-    fs::path result = mArchivePath;
+    fs::path result = archivePath;
     result += suffix;
     return result;
+}
+
+fs::path CMultiVolumeOutStream::volumePath( std::size_t volumeIndex ) const {
+    return mSplit ? output_volume_path( mArchivePath, volumeIndex ) : mArchivePath;
 }
 
 const std::vector< fs::path >& CMultiVolumeOutStream::volumes() const noexcept {

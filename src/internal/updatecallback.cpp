@@ -27,18 +27,21 @@ HRESULT UpdateCallback::SetTotal( UInt64 total ) noexcept {
             mHandler.totalCallback()( total );
         }
     } catch ( ... ) {
-        return E_ABORT;
+        return stopWith( std::current_exception() );
     }
     return S_OK;
 }
 
 HRESULT UpdateCallback::SetCompleted( const UInt64* completeValue ) noexcept {
+    if ( hasCallerError() ) {
+        return E_ABORT;
+    }
     try {
         if ( completeValue != nullptr && mHandler.progressCallback() && !mHandler.progressCallback()( *completeValue ) ) {
             return E_ABORT;  // the caller stopped the write
         }
     } catch ( ... ) {
-        return E_ABORT;
+        return stopWith( std::current_exception() );
     }
     return S_OK;
 }
@@ -106,6 +109,9 @@ HRESULT UpdateCallback::GetStream( UInt32 index, ISequentialInStream** inStream 
     *inStream = nullptr;
     mCurrentIndex = index;
     const GenericInputItem* item = mEntries[ index ].item;
+    if ( hasCallerError() ) {
+        return E_ABORT;
+    }
     if ( item == nullptr ) {
         return S_OK;
     }
@@ -113,6 +119,10 @@ HRESULT UpdateCallback::GetStream( UInt32 index, ISequentialInStream** inStream 
         if ( mHandler.fileCallback() ) {
             mHandler.fileCallback()( item->inArchivePath().generic_string() );
         }
+    } catch ( ... ) {
+        return stopWith( std::current_exception() );
+    }
+    try {
         *inStream = item->openStream().detach();
         return S_OK;
     } catch ( const ZolException& error ) {
@@ -172,6 +182,24 @@ HRESULT UpdateCallback::CryptoGetTextPassword2( Int32* passwordIsDefined, BSTR* 
 FailedFiles UpdateCallback::failedFiles() const {
     const std::lock_guard< std::mutex > lock{ mFailuresMutex };
     return mFailedFiles;
+}
+
+std::exception_ptr UpdateCallback::callerError() const {
+    const std::lock_guard< std::mutex > lock{ mFailuresMutex };
+    return mCallerError;
+}
+
+bool UpdateCallback::hasCallerError() const noexcept {
+    const std::lock_guard< std::mutex > lock{ mFailuresMutex };
+    return static_cast< bool >( mCallerError );
+}
+
+HRESULT UpdateCallback::stopWith( std::exception_ptr error ) noexcept {
+    const std::lock_guard< std::mutex > lock{ mFailuresMutex };
+    if ( !mCallerError ) {
+        mCallerError = std::move( error );
+    }
+    return E_ABORT;
 }
 
 void UpdateCallback::addCurrentItemFailure( const std::error_code& code ) {

@@ -8,6 +8,7 @@
 #include "zolta/zoltatypes.hpp"
 
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -29,7 +30,8 @@ struct UpdateEntry {
 
 // Answers the engine, item by item, during an update: what is new, the properties, the input
 // streams and the password; reports progress to the handler's callbacks. Inputs that cannot be
-// read are skipped and collected.
+// read are skipped and collected. An exception thrown by one of the caller's callbacks stops the
+// write and is kept, to reach the caller unchanged.
 class UpdateCallback final : public ComObject< IArchiveUpdateCallback2, ICryptoGetTextPassword2 > {
   public:
     UpdateCallback( const ZolAbstractArchiveHandler& handler,
@@ -52,17 +54,24 @@ class UpdateCallback final : public ComObject< IArchiveUpdateCallback2, ICryptoG
     // The inputs that failed, with why.
     FailedFiles failedFiles() const;
 
+    // What a caller's callback threw, or null.
+    std::exception_ptr callerError() const;
+
   private:
     // Blames the item being read for a failure that the engine reported.
     void addCurrentItemFailure( const std::error_code& code );
     void addFailure( const tstring& path, const std::error_code& code );
     tstring entryPath( UInt32 index ) const;
+    // Keeps the caller's exception (the first one) and tells the engine to stop.
+    HRESULT stopWith( std::exception_ptr error ) noexcept;
+    bool hasCallerError() const noexcept;
 
     const ZolAbstractArchiveHandler& mHandler;
     const std::vector< UpdateEntry >& mEntries;
     ComPtr< IInArchive > mArchive;
-    mutable std::mutex mFailuresMutex;  // the engine may call from its worker threads
+    mutable std::mutex mFailuresMutex;  // for both failure records: the engine may call from its worker threads
     FailedFiles mFailedFiles;
+    std::exception_ptr mCallerError;
     std::atomic< UInt32 > mCurrentIndex;
 };
 

@@ -54,6 +54,7 @@ class ZolItemsVector final {
     // The caller's buffer or stream under `name`; neither is copied, so each must outlive every
     // use of the items vector.
     void indexBuffer( const std::vector< byte_t >& buffer, const tstring& name );
+    void indexBuffer( std::vector< byte_t >&& buffer, const tstring& name ) = delete;
     void indexStream( std::istream& stream, const tstring& name );
 
     std::size_t size() const noexcept;
