@@ -47,6 +47,11 @@ timespec time_or_omit( const ZolPropVariant& time ) {
     return omitted;
 }
 
+// Without an access time of its own an entry gets its modification time.
+timespec access_time_or_omit( const ZolPropVariant& accessTime, const ZolPropVariant& writeTime ) {
+    return time_or_omit( accessTime.isFileTime() ? accessTime : writeTime );
+}
+
 [[noreturn]] void throw_write_error( const char* message, int error, const fs::path& path ) {
     throw ZolException( message, std::error_code{ error, std::system_category() }, path.string() );
 }
@@ -145,7 +150,10 @@ ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
 void FileExtractCallback::forgetEntry( const fs::path& relativePath ) {
     mExtractedFiles.erase( relativePath.native() );
     if ( mPlaceholderPaths.erase( relativePath.native() ) != 0 ) {
-        mPlaceholders.erase( std::remove( mPlaceholders.begin(), mPlaceholders.end(), relativePath ), mPlaceholders.end() );
+        const auto isAtPath = [ &relativePath ]( const ItemMetadata& placeholder ) {
+            return placeholder.relativePath == relativePath;
+        };
+        mPlaceholders.erase( std::remove_if( mPlaceholders.begin(), mPlaceholders.end(), isAtPath ), mPlaceholders.end() );
     }
 }
 
@@ -189,8 +197,7 @@ void FileExtractCallback::applyMetadata( int descriptor, const ItemMetadata& met
     if ( hasMode && ::fchmod( descriptor, restored_mode( metadata.attributes, isDir, mUmask ) ) != 0 ) {
         throw_write_error( "Cannot set the attributes of the file", errno, metadata.relativePath );
     }
-    const timespec times[ 2 ] = { time_or_omit( metadata.accessTime.isFileTime() ? metadata.accessTime : metadata.writeTime ),
-                                  time_or_omit( metadata.writeTime ) };
+    const timespec times[ 2 ] = { access_time_or_omit( metadata.accessTime, metadata.writeTime ), time_or_omit( metadata.writeTime ) };
     if ( ::futimens( descriptor, times ) != 0 ) {
         throw_write_error( "Cannot set the times of the file", errno, metadata.relativePath );
     }
@@ -219,8 +226,8 @@ void FileExtractCallback::finishItem( bool succeeded ) {
         throw;
     }
     if ( mCurrentIsSymlink ) {
-        mPlaceholders.push_back( mCurrentItem.relativePath );
         mPlaceholderPaths.insert( mCurrentItem.relativePath.native() );
+        mPlaceholders.push_back( std::move( mCurrentItem ) );
     } else {
         mExtractedFiles.insert( mCurrentItem.relativePath.native() );
     }
@@ -258,11 +265,11 @@ void FileExtractCallback::restoreSymlinks() {
     }
     std::exception_ptr failure;
     std::vector< std::pair< fs::path, tstring > > restored;
-    for ( const auto& relativePath : mPlaceholders ) {
+    for ( const auto& placeholder : mPlaceholders ) {
         try {
             tstring target;
-            if ( restoreSymlink( relativePath, realBase, target ) ) {
-                restored.emplace_back( relativePath, std::move( target ) );
+            if ( restoreSymlink( placeholder, realBase, target ) ) {
+                restored.emplace_back( placeholder.relativePath, std::move( target ) );
             }
         } catch ( ... ) {
             if ( !failure ) {
@@ -285,7 +292,8 @@ void FileExtractCallback::restoreSymlinks() {
     }
 }
 
-bool FileExtractCallback::restoreSymlink( const fs::path& relativePath, const fs::path& realBase, tstring& target ) {
+bool FileExtractCallback::restoreSymlink( const ItemMetadata& placeholder, const fs::path& realBase, tstring& target ) {
+    const fs::path& relativePath = placeholder.relativePath;
     // The placeholder's folders must still be real folders inside the output directory.
     const fs::path folder = relativePath.parent_path();
     const DirectoryHandle parent = mOutputDirectory.openDirectory( folder, false );
@@ -310,6 +318,9 @@ bool FileExtractCallback::restoreSymlink( const fs::path& relativePath, const fs
         return false;
     }
     OutputDirectory::createSymlink( *parent, name, linkTarget, relativePath );
+    // The link's own times; a filesystem that cannot set them still has the link.
+    const timespec times[ 2 ] = { access_time_or_omit( placeholder.accessTime, placeholder.writeTime ), time_or_omit( placeholder.writeTime ) };
+    ::utimensat( parent->get(), name.c_str(), times, AT_SYMLINK_NOFOLLOW );
     return true;
 }
 
@@ -343,10 +354,11 @@ void FileExtractCallback::throwRefusedLinks() const {
 void FileExtractCallback::removePlaceholders() noexcept {
     for ( const auto& placeholder : mPlaceholders ) {
         try {
-            const DirectoryHandle parent = mOutputDirectory.openDirectory( placeholder.parent_path(), false );
+            const fs::path& path = placeholder.relativePath;
+            const DirectoryHandle parent = mOutputDirectory.openDirectory( path.parent_path(), false );
             tstring ignored;
-            if ( OutputDirectory::readFile( *parent, placeholder.filename(), 0, ignored ) ) {
-                OutputDirectory::removeEntry( *parent, placeholder.filename() );
+            if ( OutputDirectory::readFile( *parent, path.filename(), 0, ignored ) ) {
+                OutputDirectory::removeEntry( *parent, path.filename() );
             }
         } catch ( ... ) {
             // A placeholder whose folder is gone or replaced is nothing to remove.

@@ -58,7 +58,7 @@ class FileExtractCallback final : public ExtractCallback {
     void restoreSymlinks();
 
     // Turns the placeholder into a link to the target that it holds; false when refused.
-    bool restoreSymlink( const fs::path& relativePath, const fs::path& realBase, tstring& target );
+    bool restoreSymlink( const ItemMetadata& placeholder, const fs::path& realBase, tstring& target );
 
     void refuseLink( const char* kind, const fs::path& relativePath, const tstring& target, std::error_code code );
 
@@ -80,7 +80,7 @@ class FileExtractCallback final : public ExtractCallback {
     bool mCurrentIsSymlink;
     tstring mCurrentLinkTarget;
 
-    std::vector< fs::path > mPlaceholders;
+    std::vector< ItemMetadata > mPlaceholders;
     std::unordered_set< tstring > mPlaceholderPaths;
     std::unordered_set< tstring > mExtractedFiles; // the regular files written so far
     std::vector< ItemMetadata > mFolders;

@@ -14,6 +14,9 @@
 namespace zolta {
 namespace test {
 
+// The modification time of every crafted entry.
+constexpr unsigned long long kCraftedTarTime = 1356091200;
+
 struct TarEntry {
     enum class Kind { File, Folder, Symlink, Hardlink };
 
@@ -45,7 +48,7 @@ inline std::vector< byte_t > make_tar( const std::vector< TarEntry >& entries ) 
         put_tar_field( header, 108, 8, tar_octal( 0, 7 ) );
         put_tar_field( header, 116, 8, tar_octal( 0, 7 ) );
         put_tar_field( header, 124, 12, tar_octal( dataSize, 11 ) );
-        put_tar_field( header, 136, 12, tar_octal( 1356091200, 11 ) );
+        put_tar_field( header, 136, 12, tar_octal( kCraftedTarTime, 11 ) );
         put_tar_field( header, 148, 8, "        " );
         static const char kTypeFlags[] = { '0', '5', '2', '1' };
         header[ 156 ] = static_cast< byte_t >( kTypeFlags[ static_cast< int >( entry.kind ) ] );

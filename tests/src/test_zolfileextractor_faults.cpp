@@ -141,6 +141,13 @@ TEST_CASE( "ZolFileExtractor: A refused link names the item and its target, and 
     }
 }
 
+TEST_CASE( "ZolFileExtractor: Restored symbolic links keep their stored time", "[zolextractor][links]" ) {
+    const Scene scene;
+    scene.extract( { { "data.txt", Kind::File, "data" }, { "link", Kind::Symlink, "data.txt" } } );
+    REQUIRE( S_ISLNK( status_of( scene.outDir / "link" ).st_mode ) );
+    REQUIRE( status_of( scene.outDir / "link" ).st_mtime == kCraftedTarTime );
+}
+
 TEST_CASE( "ZolFileExtractor: Extracted folders keep owner read, write and search", "[zolextractor]" ) {
     const unsigned storedMode = GENERATE( 0644U, 0444U, 0U, 0070U );
 
