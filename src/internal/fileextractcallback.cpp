@@ -275,16 +275,31 @@ void FileExtractCallback::restoreSymlinks() {
             if ( !failure ) {
                 failure = std::current_exception();
             }
+            std::error_code ignored;
+            const fs::path path = mBaseDirectory / placeholder.relativePath;
+            if ( !fs::is_symlink( path, ignored ) ) {
+                fs::remove( path, ignored );
+            }
         }
     }
     mPlaceholders.clear();
     mPlaceholderPaths.clear();
     // Each link was checked when it was made; together they might still chain out of the folder.
     for ( const auto& link : restored ) {
-        if ( !resolves_inside( realBase / link.first, realBase ) ) {
+        if ( resolves_inside( realBase / link.first, realBase ) ) {
+            continue;
+        }
+        refuseLink( "symbolic link", link.first, link.second, make_error_code( ZolError::ItemPathOutsideOutputDirectory ) );
+        try {
             const DirectoryHandle parent = mOutputDirectory.openDirectory( link.first.parent_path(), false );
             OutputDirectory::removeEntry( *parent, link.first.filename() );
-            refuseLink( "symbolic link", link.first, link.second, make_error_code( ZolError::ItemPathOutsideOutputDirectory ) );
+        } catch ( ... ) {
+            // Its folder is no longer what was walked; the link goes all the same.
+            std::error_code ignored;
+            fs::remove( mBaseDirectory / link.first, ignored );
+            if ( !failure ) {
+                failure = std::current_exception();
+            }
         }
     }
     if ( failure ) {
