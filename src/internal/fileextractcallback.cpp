@@ -197,7 +197,8 @@ void FileExtractCallback::applyMetadata( int descriptor, const ItemMetadata& met
     if ( hasMode && ::fchmod( descriptor, restored_mode( metadata.attributes, isDir, mUmask ) ) != 0 ) {
         throw_write_error( "Cannot set the attributes of the file", errno, metadata.relativePath );
     }
-    const timespec times[ 2 ] = { access_time_or_omit( metadata.accessTime, metadata.writeTime ), time_or_omit( metadata.writeTime ) };
+    const timespec times[ 2 ] = { access_time_or_omit( metadata.accessTime, metadata.writeTime ),
+                                  time_or_omit( metadata.writeTime ) };
     if ( ::futimens( descriptor, times ) != 0 ) {
         throw_write_error( "Cannot set the times of the file", errno, metadata.relativePath );
     }
@@ -334,7 +335,8 @@ bool FileExtractCallback::restoreSymlink( const ItemMetadata& placeholder, const
     }
     OutputDirectory::createSymlink( *parent, name, linkTarget, relativePath );
     // The link's own times; a filesystem that cannot set them still has the link.
-    const timespec times[ 2 ] = { access_time_or_omit( placeholder.accessTime, placeholder.writeTime ), time_or_omit( placeholder.writeTime ) };
+    const timespec times[ 2 ] = { access_time_or_omit( placeholder.accessTime, placeholder.writeTime ),
+                                  time_or_omit( placeholder.writeTime ) };
     ::utimensat( parent->get(), name.c_str(), times, AT_SYMLINK_NOFOLLOW );
     return true;
 }
@@ -349,7 +351,7 @@ void FileExtractCallback::refuseLink( const char* kind, const fs::path& relative
 }
 
 void FileExtractCallback::restoreFolderMetadata() {
-    // Deepest first, so that a folder's times are set after everything inside it was made.
+    // Deepest first, so that a folder made read-only does not stop the ones below it.
     std::stable_sort( mFolders.begin(), mFolders.end(), []( const ItemMetadata& first, const ItemMetadata& second ) {
         return std::distance( first.relativePath.begin(), first.relativePath.end() ) >
                std::distance( second.relativePath.begin(), second.relativePath.end() );
