@@ -117,6 +117,7 @@ ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
     fs::path relativePath = relativeOutputPath( item );
     if ( isDir ) {
         if ( !is_base_itself( relativePath ) ) {
+            removeOwnFile( relativePath );
             mOutputDirectory.openDirectory( relativePath, true );
             mFolders.push_back( metadataOf( item, std::move( relativePath ) ) );
         }
@@ -155,6 +156,15 @@ void FileExtractCallback::forgetEntry( const fs::path& relativePath ) {
         };
         mPlaceholders.erase( std::remove_if( mPlaceholders.begin(), mPlaceholders.end(), isAtPath ), mPlaceholders.end() );
     }
+}
+
+void FileExtractCallback::removeOwnFile( const fs::path& relativePath ) {
+    if ( mPlaceholderPaths.count( relativePath.native() ) == 0 && mExtractedFiles.count( relativePath.native() ) == 0 ) {
+        return;
+    }
+    const DirectoryHandle parent = mOutputDirectory.openDirectory( relativePath.parent_path(), true );
+    OutputDirectory::removeEntry( *parent, relativePath.filename() );
+    forgetEntry( relativePath );
 }
 
 void FileExtractCallback::restoreHardLink( const FileDescriptor& parent, const fs::path& relativePath,

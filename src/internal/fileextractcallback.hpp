@@ -47,6 +47,9 @@ class FileExtractCallback final : public ExtractCallback {
     // A new entry at the path replaces whatever an earlier item left there.
     void forgetEntry( const fs::path& relativePath );
 
+    // A folder after a file or link of this extraction at the same path takes its place.
+    void removeOwnFile( const fs::path& relativePath );
+
     void restoreHardLink( const FileDescriptor& parent, const fs::path& relativePath, const tstring& target );
 
     void writeLinkTarget();

@@ -102,6 +102,12 @@ TEST_CASE( "ZolFileExtractor: A later entry at a link's path wins", "[zolextract
         REQUIRE( fs::read_symlink( entry ) == "second.txt" );
     }
 
+    SECTION( "A folder after a link" ) {
+        scene.extract( { { "entry", Kind::Symlink, ".." }, { "entry", Kind::Folder }, { "entry/inner.txt", Kind::File, "in" } } );
+        REQUIRE( S_ISDIR( status_of( entry ).st_mode ) );
+        REQUIRE( read_text( entry / "inner.txt" ) == "in" );
+    }
+
     SECTION( "A hard link after a link" ) {
         scene.extract( { { "data.txt", Kind::File, "data" },
                          { "entry", Kind::Symlink, "first.txt" },
