@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::uint32_t kPosixModeFlag = FILE_ATTRIBUTE_UNIX_EXTENSION;
 constexpr mode_t kPermissionBits = 0777;
+constexpr mode_t kOwnerFolderBits = 0700;
 
 mode_t current_umask() noexcept {
     const mode_t bits = ::umask( 0 );
@@ -46,6 +47,11 @@ timespec time_or_omit( const ZolPropVariant& time ) {
     return omitted;
 }
 
+// Without an access time of its own an entry gets its modification time.
+timespec access_time_or_omit( const ZolPropVariant& accessTime, const ZolPropVariant& writeTime ) {
+    return time_or_omit( accessTime.isFileTime() ? accessTime : writeTime );
+}
+
 [[noreturn]] void throw_write_error( const char* message, int error, const fs::path& path ) {
     throw ZolException( message, std::error_code{ error, std::system_category() }, path.string() );
 }
@@ -59,7 +65,8 @@ mode_t restored_mode( std::uint32_t attributes, bool isDir, mode_t umaskBits ) n
     } else if ( ( attributes & FILE_ATTRIBUTE_READONLY ) != 0 ) {
         mode &= ~static_cast< mode_t >( 0222 );
     }
-    return mode & ~umaskBits & kPermissionBits;
+    mode &= ~umaskBits & kPermissionBits;
+    return isDir ? mode | kOwnerFolderBits : mode;
 }
 
 FileExtractCallback::FileExtractCallback( const ZolInputArchive& archive, const tstring& outDir )
@@ -68,17 +75,20 @@ FileExtractCallback::FileExtractCallback( const ZolInputArchive& archive, const 
       mBaseDirectory{ without_trailing_separator( mBuilder.basePath() ) },
       mOutputDirectory{ mBaseDirectory },
       mUmask{ current_umask() },
+      mKeepFolders{ archive.handler().retainFolderStructure() },
       mCurrentIsSymlink{ false } {}
 
+fs::path FileExtractCallback::relativeOutputPath( const fs::path& itemPath ) const {
+    return mBuilder.buildPath( mKeepFolders ? itemPath : itemPath.filename() ).lexically_relative( mBaseDirectory );
+}
+
 fs::path FileExtractCallback::relativeOutputPath( const ZolArchiveItemOffset& item ) const {
-    const bool keepFolders = inputArchive().handler().retainFolderStructure();
-    const fs::path itemPath = keepFolders ? fs::path{ item.path() } : fs::path{ item.name() };
+    const fs::path itemPath = mKeepFolders ? fs::path{ item.path() } : fs::path{ item.name() };
     if ( itemPath.empty() ) {
         throw ZolException( "Cannot extract the item at the index " + std::to_string( item.index() ),
                             make_error_code( ZolError::InvalidItemPath ) );
     }
-    const fs::path outputPath = mBuilder.buildPath( itemPath );
-    return outputPath.lexically_relative( mBaseDirectory );
+    return relativeOutputPath( itemPath );
 }
 
 FileExtractCallback::ItemMetadata FileExtractCallback::metadataOf( const ZolArchiveItemOffset& item,
@@ -101,12 +111,13 @@ FileExtractCallback::ItemMetadata FileExtractCallback::metadataOf( const ZolArch
 ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
     const ZolArchiveItemOffset item{ index, &inputArchive() };
     const bool isDir = item.isDir();
-    if ( isDir && !inputArchive().handler().retainFolderStructure() ) {
+    if ( isDir && !mKeepFolders ) {
         return {};
     }
     fs::path relativePath = relativeOutputPath( item );
     if ( isDir ) {
         if ( !is_base_itself( relativePath ) ) {
+            removeOwnFile( relativePath );
             mOutputDirectory.openDirectory( relativePath, true );
             mFolders.push_back( metadataOf( item, std::move( relativePath ) ) );
         }
@@ -116,12 +127,18 @@ ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
     if ( is_base_itself( relativePath ) || fileName.empty() ) {
         throw ZolException( "Invalid item path", make_error_code( ZolError::InvalidItemPath ), item.path() );
     }
-    FileDescriptor parent = mOutputDirectory.openDirectory( relativePath.parent_path(), true );
+    DirectoryHandle parent = mOutputDirectory.openDirectory( relativePath.parent_path(), true );
     if ( inputArchive().handler().overwriteMode() == OverwriteMode::Skip &&
-         OutputDirectory::entryExists( parent, fileName ) ) {
+         OutputDirectory::entryExists( *parent, fileName ) ) {
         return {};
     }
-    FileDescriptor file = OutputDirectory::createFile( parent, fileName, relativePath );
+    forgetEntry( relativePath );
+    const ZolPropVariant hardLink = item.itemProperty( ZolProperty::HardLink );
+    if ( hardLink.isString() && !hardLink.getString().empty() ) {
+        restoreHardLink( *parent, relativePath, hardLink.getString() );
+        return {};
+    }
+    FileDescriptor file = OutputDirectory::createFile( *parent, fileName, relativePath );
     mCurrentParent = std::move( parent );
     mCurrentItem = metadataOf( item, std::move( relativePath ) );
     mCurrentIsSymlink = item.isSymLink();
@@ -129,6 +146,44 @@ ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
     mCurrentLinkTarget = linkTarget.isString() ? linkTarget.getString() : tstring{};
     mCurrentFile = make_com< CFileOutStream >( std::move( file ) );
     return ComPtr< ISequentialOutStream >{ mCurrentFile.get() };
+}
+
+void FileExtractCallback::forgetEntry( const fs::path& relativePath ) {
+    mExtractedFiles.erase( relativePath.native() );
+    if ( mPlaceholderPaths.erase( relativePath.native() ) != 0 ) {
+        const auto isAtPath = [ &relativePath ]( const ItemMetadata& placeholder ) {
+            return placeholder.relativePath == relativePath;
+        };
+        mPlaceholders.erase( std::remove_if( mPlaceholders.begin(), mPlaceholders.end(), isAtPath ), mPlaceholders.end() );
+    }
+}
+
+void FileExtractCallback::removeOwnFile( const fs::path& relativePath ) {
+    if ( mPlaceholderPaths.count( relativePath.native() ) == 0 && mExtractedFiles.count( relativePath.native() ) == 0 ) {
+        return;
+    }
+    const DirectoryHandle parent = mOutputDirectory.openDirectory( relativePath.parent_path(), true );
+    OutputDirectory::removeEntry( *parent, relativePath.filename() );
+    forgetEntry( relativePath );
+}
+
+void FileExtractCallback::restoreHardLink( const FileDescriptor& parent, const fs::path& relativePath,
+                                           const tstring& target ) {
+    fs::path targetPath;
+    try {
+        targetPath = relativeOutputPath( fs::path{ target } );
+    } catch ( const ZolException& exception ) {
+        refuseLink( "hard link", relativePath, target, exception.code() );
+        return;
+    }
+    // Only a file of this extraction: anything else may be, or lead to, a file outside.
+    if ( mExtractedFiles.count( targetPath.native() ) == 0 ) {
+        refuseLink( "hard link", relativePath, target, make_error_code( ZolError::ItemPathOutsideOutputDirectory ) );
+        return;
+    }
+    const DirectoryHandle targetParent = mOutputDirectory.openDirectory( targetPath.parent_path(), false );
+    OutputDirectory::createHardLink( *targetParent, targetPath.filename(), parent, relativePath.filename(), relativePath );
+    mExtractedFiles.insert( relativePath.native() );
 }
 
 void FileExtractCallback::writeLinkTarget() {
@@ -152,7 +207,7 @@ void FileExtractCallback::applyMetadata( int descriptor, const ItemMetadata& met
     if ( hasMode && ::fchmod( descriptor, restored_mode( metadata.attributes, isDir, mUmask ) ) != 0 ) {
         throw_write_error( "Cannot set the attributes of the file", errno, metadata.relativePath );
     }
-    const timespec times[ 2 ] = { time_or_omit( metadata.accessTime.isFileTime() ? metadata.accessTime : metadata.writeTime ),
+    const timespec times[ 2 ] = { access_time_or_omit( metadata.accessTime, metadata.writeTime ),
                                   time_or_omit( metadata.writeTime ) };
     if ( ::futimens( descriptor, times ) != 0 ) {
         throw_write_error( "Cannot set the times of the file", errno, metadata.relativePath );
@@ -170,7 +225,6 @@ void FileExtractCallback::finishItem( bool succeeded ) {
     try {
         if ( mCurrentIsSymlink ) {
             writeLinkTarget();
-            mPlaceholders.push_back( mCurrentItem.relativePath );
         } else {
             applyMetadata( mCurrentFile->descriptor(), mCurrentItem, false );
         }
@@ -179,14 +233,17 @@ void FileExtractCallback::finishItem( bool succeeded ) {
             throw_write_error( "Cannot write the file", closeError, mCurrentItem.relativePath );
         }
     } catch ( ... ) {
-        if ( mCurrentIsSymlink && !mPlaceholders.empty() ) {
-            mPlaceholders.pop_back();
-        }
         discardCurrentFile();
         throw;
     }
+    if ( mCurrentIsSymlink ) {
+        mPlaceholderPaths.insert( mCurrentItem.relativePath.native() );
+        mPlaceholders.push_back( std::move( mCurrentItem ) );
+    } else {
+        mExtractedFiles.insert( mCurrentItem.relativePath.native() );
+    }
     mCurrentFile.reset();
-    mCurrentParent.close();
+    mCurrentParent.reset();
 }
 
 void FileExtractCallback::discardCurrentFile() noexcept {
@@ -194,9 +251,9 @@ void FileExtractCallback::discardCurrentFile() noexcept {
         return;
     }
     mCurrentFile->close();
-    OutputDirectory::removeEntry( mCurrentParent, mCurrentItem.relativePath.filename() );
+    OutputDirectory::removeEntry( *mCurrentParent, mCurrentItem.relativePath.filename() );
     mCurrentFile.reset();
-    mCurrentParent.close();
+    mCurrentParent.reset();
 }
 
 void FileExtractCallback::finishExtraction( bool succeeded ) {
@@ -207,55 +264,100 @@ void FileExtractCallback::finishExtraction( bool succeeded ) {
     }
     restoreSymlinks();
     restoreFolderMetadata();
+    throwRefusedLinks();
 }
 
 void FileExtractCallback::restoreSymlinks() {
-    auto refusal = []( const fs::path& relativePath ) {
-        return std::make_exception_ptr(
-            ZolException( "Cannot restore the symbolic link '" + relativePath.string() + "'",
-                          make_error_code( ZolError::ItemPathOutsideOutputDirectory ), relativePath.string() ) );
-    };
+    std::error_code baseError;
+    const fs::path realBase = fs::canonical( mBaseDirectory, baseError );
+    if ( baseError ) {
+        removePlaceholders();
+        throw ZolException( "Cannot open the output directory", baseError, mBaseDirectory.string() );
+    }
     std::exception_ptr failure;
-    std::vector< fs::path > restored;
-    for ( const auto& relativePath : mPlaceholders ) {
-        const fs::path placeholder = mBaseDirectory / relativePath;
-        if ( failure ) {
-            std::error_code ignored;
-            fs::remove( placeholder, ignored );
-            continue;
-        }
+    std::vector< std::pair< fs::path, tstring > > restored;
+    for ( const auto& placeholder : mPlaceholders ) {
         try {
-            // The placeholder's folders must still be real folders inside the output directory.
-            mOutputDirectory.openDirectory( relativePath.parent_path(), false );
-            if ( !mBuilder.restoreSymlink( placeholder ) ) {
-                failure = refusal( relativePath );
-                continue;
+            tstring target;
+            if ( restoreSymlink( placeholder, realBase, target ) ) {
+                restored.emplace_back( placeholder.relativePath, std::move( target ) );
             }
-            restored.push_back( relativePath );
         } catch ( ... ) {
-            failure = std::current_exception();
+            if ( !failure ) {
+                failure = std::current_exception();
+            }
             std::error_code ignored;
-            if ( !fs::is_symlink( placeholder, ignored ) ) {
-                fs::remove( placeholder, ignored );
+            const fs::path path = mBaseDirectory / placeholder.relativePath;
+            if ( !fs::is_symlink( path, ignored ) ) {
+                fs::remove( path, ignored );
             }
         }
     }
     mPlaceholders.clear();
+    mPlaceholderPaths.clear();
     // Each link was checked when it was made; together they might still chain out of the folder.
-    std::error_code error;
-    const fs::path realBase = fs::canonical( mBaseDirectory, error );
     for ( const auto& link : restored ) {
-        if ( error || !resolves_inside( realBase / link, realBase ) ) {
+        if ( resolves_inside( realBase / link.first, realBase ) ) {
+            continue;
+        }
+        refuseLink( "symbolic link", link.first, link.second, make_error_code( ZolError::ItemPathOutsideOutputDirectory ) );
+        try {
+            const DirectoryHandle parent = mOutputDirectory.openDirectory( link.first.parent_path(), false );
+            OutputDirectory::removeEntry( *parent, link.first.filename() );
+        } catch ( ... ) {
+            // Its folder is no longer what was walked; the link goes all the same.
             std::error_code ignored;
-            fs::remove( mBaseDirectory / link, ignored );
+            fs::remove( mBaseDirectory / link.first, ignored );
             if ( !failure ) {
-                failure = refusal( link );
+                failure = std::current_exception();
             }
         }
     }
     if ( failure ) {
         std::rethrow_exception( failure );
     }
+}
+
+bool FileExtractCallback::restoreSymlink( const ItemMetadata& placeholder, const fs::path& realBase, tstring& target ) {
+    const fs::path& relativePath = placeholder.relativePath;
+    // The placeholder's folders must still be real folders inside the output directory.
+    const fs::path folder = relativePath.parent_path();
+    const DirectoryHandle parent = mOutputDirectory.openDirectory( folder, false );
+    const fs::path name = relativePath.filename();
+    const bool hasTarget = OutputDirectory::readFile( *parent, name, kMaxLinkTargetLength, target );
+    OutputDirectory::removeEntry( *parent, name );
+    const std::error_code outside = make_error_code( ZolError::ItemPathOutsideOutputDirectory );
+    if ( !hasTarget ) {
+        refuseLink( "symbolic link", relativePath, target, outside );
+        return false;
+    }
+    fs::path linkTarget;
+    try {
+        linkTarget = mBuilder.linkTargetFor( folder.empty() ? mBaseDirectory : mBaseDirectory / folder, target );
+    } catch ( const ZolException& exception ) {
+        refuseLink( "symbolic link", relativePath, target, exception.code() );
+        return false;
+    }
+    // The text stays inside; so must the place on disk, whatever links lie on the way.
+    if ( linkTarget.empty() || !resolves_inside( realBase / folder / linkTarget, realBase ) ) {
+        refuseLink( "symbolic link", relativePath, target, outside );
+        return false;
+    }
+    OutputDirectory::createSymlink( *parent, name, linkTarget, relativePath );
+    // The link's own times; a filesystem that cannot set them still has the link.
+    const timespec times[ 2 ] = { access_time_or_omit( placeholder.accessTime, placeholder.writeTime ),
+                                  time_or_omit( placeholder.writeTime ) };
+    ::utimensat( parent->get(), name.c_str(), times, AT_SYMLINK_NOFOLLOW );
+    return true;
+}
+
+void FileExtractCallback::refuseLink( const char* kind, const fs::path& relativePath, const tstring& target,
+                                      std::error_code code ) {
+    if ( mRefusedLinks.empty() ) {
+        mRefusalMessage = tstring{ "Cannot restore the " } + kind + " '" + relativePath.string() + "' to '" +
+                          tstring{ target.c_str() } + "'";
+    }
+    mRefusedLinks.emplace_back( relativePath.string(), code );
 }
 
 void FileExtractCallback::restoreFolderMetadata() {
@@ -265,19 +367,32 @@ void FileExtractCallback::restoreFolderMetadata() {
                std::distance( second.relativePath.begin(), second.relativePath.end() );
     } );
     for ( const auto& folder : mFolders ) {
-        const FileDescriptor directory = mOutputDirectory.openDirectory( folder.relativePath, false );
-        applyMetadata( directory.get(), folder, true );
+        const DirectoryHandle directory = mOutputDirectory.openDirectory( folder.relativePath, false );
+        applyMetadata( directory->get(), folder, true );
+    }
+}
+
+void FileExtractCallback::throwRefusedLinks() const {
+    if ( !mRefusedLinks.empty() ) {
+        throw ZolException( mRefusalMessage, mRefusedLinks.front().second, mRefusedLinks );
     }
 }
 
 void FileExtractCallback::removePlaceholders() noexcept {
     for ( const auto& placeholder : mPlaceholders ) {
-        std::error_code ignored;
-        if ( !fs::is_symlink( mBaseDirectory / placeholder, ignored ) ) {
-            fs::remove( mBaseDirectory / placeholder, ignored );
+        try {
+            const fs::path& path = placeholder.relativePath;
+            const DirectoryHandle parent = mOutputDirectory.openDirectory( path.parent_path(), false );
+            tstring ignored;
+            if ( OutputDirectory::readFile( *parent, path.filename(), 0, ignored ) ) {
+                OutputDirectory::removeEntry( *parent, path.filename() );
+            }
+        } catch ( ... ) {
+            // A placeholder whose folder is gone or replaced is nothing to remove.
         }
     }
     mPlaceholders.clear();
+    mPlaceholderPaths.clear();
 }
 
 } // namespace zolta

@@ -14,8 +14,6 @@ namespace zolta {
 
 namespace {
 
-// Longest target that a symbolic link can hold here (PATH_MAX without the terminator).
-constexpr std::size_t kMaxLinkTargetLength = 4095;
 // How many links a resolution may pass before it counts as a loop.
 constexpr int kMaxLinkExpansions = 40;
 
@@ -194,17 +192,8 @@ bool SafeOutPathBuilder::restoreSymlink( const fs::path& placeholder ) const {
     if ( error && error != std::errc::no_such_file_or_directory ) {
         return false;
     }
-    if ( target.size() > kMaxLinkTargetLength ) {
-        return false; // a link cannot hold it; a cut target would point somewhere else
-    }
-    check_relative_item_text( target );
-
     const fs::path linkDirectory = fs::absolute( placeholder ).lexically_normal().parent_path();
-    const fs::path resolved = ( linkDirectory / fs::path{ target } ).lexically_normal();
-    if ( !isInside( resolved ) ) {
-        return false;
-    }
-    const fs::path linkTarget = resolved.lexically_relative( linkDirectory );
+    const fs::path linkTarget = linkTargetFor( linkDirectory, target );
     if ( linkTarget.empty() ) {
         return false;
     }
@@ -217,6 +206,18 @@ bool SafeOutPathBuilder::restoreSymlink( const fs::path& placeholder ) const {
     }
     fs::create_symlink( linkTarget, placeholder, error );
     return !error;
+}
+
+fs::path SafeOutPathBuilder::linkTargetFor( const fs::path& linkDirectory, const tstring& target ) const {
+    if ( target.size() > kMaxLinkTargetLength ) {
+        return {}; // a link cannot hold it; a cut target would point somewhere else
+    }
+    check_relative_item_text( target );
+    const fs::path resolved = ( linkDirectory / fs::path{ target } ).lexically_normal();
+    if ( !isInside( resolved ) ) {
+        return {};
+    }
+    return resolved.lexically_relative( linkDirectory );
 }
 
 bool resolves_inside( const fs::path& path, const fs::path& directory ) {

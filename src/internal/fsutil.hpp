@@ -27,6 +27,11 @@ class SafeOutPathBuilder final {
     // the target stays inside the base directory; the placeholder is removed in any case.
     bool restoreSymlink( const fs::path& placeholder ) const;
 
+    // What a link in the folder (absolute, lexically normal) stores for the target: the
+    // target's normal form relative to the folder, or empty when that leaves the base directory
+    // or is too long. Throws ZolException for a target that is absolute or holds a zero byte.
+    fs::path linkTargetFor( const fs::path& linkDirectory, const tstring& target ) const;
+
     // Whether the (lexically normal, absolute) path lies inside the base directory.
     bool isInside( const fs::path& path ) const noexcept;
 
@@ -37,6 +42,9 @@ class SafeOutPathBuilder final {
 // Whether the path resolves, following every symbolic link on the way (even dangling ones),
 // to a place inside the directory; directory must be canonical.
 bool resolves_inside( const fs::path& path, const fs::path& directory );
+
+// Longest target that a symbolic link can hold here (PATH_MAX without the terminator).
+constexpr std::size_t kMaxLinkTargetLength = 4095;
 
 } // namespace zolta
 

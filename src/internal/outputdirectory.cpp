@@ -3,8 +3,10 @@
 #include "zolta/zolerrorcode.hpp"
 #include "zolta/zolexception.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +17,12 @@ namespace zolta {
 namespace {
 
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Non-blocking, so that a FIFO put in a file's place cannot stall the extraction.
+constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+// Enough for the folders of a deep path and its neighbours, far below the descriptor limit.
+constexpr std::size_t kMaxOpenDirectories = 64;
+constexpr std::size_t kCopyBufferSize = 1U << 16U;
 
 bool is_symlink_at( int directory, const char* name ) noexcept {
     struct stat status {};
@@ -30,6 +38,107 @@ bool is_symlink_at( int directory, const char* name ) noexcept {
     throw ZolException( message, std::error_code{ error, std::system_category() }, path.string() );
 }
 
+// The relative path as "a/b/c", the key of an opened folder.
+tstring directory_key( const fs::path& relativePath ) {
+    tstring key;
+    for ( const auto& component : relativePath ) {
+        if ( component.empty() || component == "." ) {
+            continue;
+        }
+        if ( component == ".." ) {
+            throw_through_link( relativePath ); // the builder never gives one; refuse all the same
+        }
+        if ( !key.empty() ) {
+            key += '/';
+        }
+        key += component.native();
+    }
+    return key;
+}
+
+DirectoryHandle open_child( const FileDescriptor& parent, const tstring& name, bool create,
+                            const fs::path& fullPath, const fs::path& relativePath ) {
+    if ( create && ::mkdirat( parent.get(), name.c_str(), 0777 ) != 0 && errno != EEXIST ) {
+        throw_system_error( "Cannot create the folder", errno, fullPath );
+    }
+    const int descriptor = ::openat( parent.get(), name.c_str(), kDirectoryFlags );
+    if ( descriptor < 0 ) {
+        const int error = errno;
+        if ( is_symlink_at( parent.get(), name.c_str() ) ) {
+            throw_through_link( relativePath );
+        }
+        throw_system_error( "Cannot open the folder", error, fullPath );
+    }
+    return std::make_shared< const FileDescriptor >( descriptor );
+}
+
+// Removes what is at the name unless it is a folder; a missing entry is fine.
+void remove_existing( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {
+    if ( ::unlinkat( directory.get(), name.c_str(), 0 ) != 0 && errno != ENOENT ) {
+        throw_system_error( "Cannot replace the file", errno, itemPath );
+    }
+}
+
+bool write_all( int file, const char* data, std::size_t size ) noexcept {
+    while ( size > 0 ) {
+        const ssize_t written = ::write( file, data, size );
+        if ( written < 0 && errno == EINTR ) {
+            continue;
+        }
+        if ( written <= 0 ) {
+            return false;
+        }
+        data += written;
+        size -= static_cast< std::size_t >( written );
+    }
+    return true;
+}
+
+// The errno of the first failure, 0 when the whole content, mode and times were copied.
+int copy_file_contents( int source, int target, const struct stat& status ) noexcept {
+    std::vector< char > buffer( kCopyBufferSize );
+    for ( ;; ) {
+        const ssize_t count = ::read( source, buffer.data(), buffer.size() );
+        if ( count < 0 && errno == EINTR ) {
+            continue;
+        }
+        if ( count < 0 ) {
+            return errno;
+        }
+        if ( count == 0 ) {
+            break;
+        }
+        if ( !write_all( target, buffer.data(), static_cast< std::size_t >( count ) ) ) {
+            return errno != 0 ? errno : EIO;
+        }
+    }
+    const timespec times[ 2 ] = { status.st_atim, status.st_mtim };
+    if ( ::fchmod( target, status.st_mode & 0777U ) != 0 || ::futimens( target, times ) != 0 ) {
+        return errno;
+    }
+    return 0;
+}
+
+void copy_file_at( const FileDescriptor& targetDirectory, const fs::path& targetName, const FileDescriptor& directory,
+                   const fs::path& name, const fs::path& itemPath ) {
+    const FileDescriptor source{ ::openat( targetDirectory.get(), targetName.c_str(), kReadFlags ) };
+    struct stat status {};
+    if ( !source.isValid() || ::fstat( source.get(), &status ) != 0 ) {
+        throw_system_error( "Cannot read the hard link's target", errno, itemPath );
+    }
+    if ( !S_ISREG( status.st_mode ) ) {
+        throw_system_error( "Cannot read the hard link's target", EINVAL, itemPath );
+    }
+    FileDescriptor copy = OutputDirectory::createFile( directory, name, itemPath );
+    int error = copy_file_contents( source.get(), copy.get(), status );
+    const int closeError = copy.close();
+    error = error != 0 ? error : closeError;
+    if ( error != 0 ) {
+        OutputDirectory::removeEntry( directory, name );
+        throw_system_error( "Cannot write the file", error, itemPath );
+    }
+}
+
 } // namespace
 
 OutputDirectory::OutputDirectory( const fs::path& path ) : mPath{ path } {
@@ -38,55 +147,116 @@ OutputDirectory::OutputDirectory( const fs::path& path ) : mPath{ path } {
     if ( error ) {
         throw ZolException( "Cannot create the output directory", error, path.string() );
     }
-    mDirectory = FileDescriptor{ ::open( path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC ) };
-    if ( !mDirectory.isValid() ) {
+    const int descriptor = ::open( path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC );
+    if ( descriptor < 0 ) {
         throw_system_error( "Cannot open the output directory", errno, path );
     }
+    mDirectory = std::make_shared< const FileDescriptor >( descriptor );
 }
 
 const fs::path& OutputDirectory::path() const noexcept {
     return mPath;
 }
 
-FileDescriptor OutputDirectory::openDirectory( const fs::path& relativePath, bool create ) const {
-    FileDescriptor current{ ::fcntl( mDirectory.get(), F_DUPFD_CLOEXEC, 0 ) };
-    if ( !current.isValid() ) {
-        throw_system_error( "Cannot open the output directory", errno, mPath );
+DirectoryHandle OutputDirectory::openDirectory( const fs::path& relativePath, bool create ) {
+    const tstring key = directory_key( relativePath );
+    if ( key.empty() ) {
+        return mDirectory;
     }
-    for ( const auto& component : relativePath ) {
-        if ( component.empty() || component == "." ) {
-            continue;
+    if ( DirectoryHandle opened = remembered( key ) ) {
+        return opened;
+    }
+    // From the deepest folder still open; each one was itself reached by this walk.
+    DirectoryHandle current = mDirectory;
+    std::size_t start = 0;
+    for ( std::size_t end = key.rfind( '/' ); end != tstring::npos && end > 0; end = key.rfind( '/', end - 1 ) ) {
+        if ( DirectoryHandle opened = remembered( key.substr( 0, end ) ) ) {
+            current = std::move( opened );
+            start = end + 1;
+            break;
         }
-        if ( component == ".." ) {
-            throw_through_link( relativePath ); // the builder never gives one; refuse all the same
-        }
-        const char* name = component.c_str();
-        if ( create && ::mkdirat( current.get(), name, 0777 ) != 0 && errno != EEXIST ) {
-            throw_system_error( "Cannot create the folder", errno, mPath / relativePath );
-        }
-        FileDescriptor next{ ::openat( current.get(), name, kDirectoryFlags ) };
-        if ( !next.isValid() ) {
-            const int error = errno;
-            if ( is_symlink_at( current.get(), name ) ) {
-                throw_through_link( relativePath );
-            }
-            throw_system_error( "Cannot open the folder", error, mPath / relativePath );
-        }
-        current = std::move( next );
+    }
+    while ( start < key.size() ) {
+        const std::size_t end = std::min( key.find( '/', start ), key.size() );
+        current = open_child( *current, key.substr( start, end - start ), create, mPath / relativePath, relativePath );
+        remember( key.substr( 0, end ), current );
+        start = end + 1;
     }
     return current;
 }
 
-FileDescriptor OutputDirectory::createFile( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {
-    if ( ::unlinkat( directory.get(), name.c_str(), 0 ) != 0 && errno != ENOENT ) {
-        throw_system_error( "Cannot replace the file", errno, itemPath );
+DirectoryHandle OutputDirectory::remembered( const tstring& key ) {
+    const auto found = mOpened.find( key );
+    if ( found == mOpened.end() ) {
+        return {};
     }
-    FileDescriptor file{ ::openat( directory.get(), name.c_str(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666 ) };
+    found->second.lastUse = ++mUseCount;
+    return found->second.handle;
+}
+
+void OutputDirectory::remember( const tstring& key, const DirectoryHandle& handle ) {
+    if ( mOpened.size() >= kMaxOpenDirectories ) {
+        const auto leastRecent = std::min_element( mOpened.begin(), mOpened.end(), []( const auto& first, const auto& second ) {
+            return first.second.lastUse < second.second.lastUse;
+        } );
+        mOpened.erase( leastRecent );
+    }
+    mOpened[ key ] = OpenedDirectory{ handle, ++mUseCount };
+}
+
+FileDescriptor OutputDirectory::createFile( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {
+    FileDescriptor file{ ::openat( directory.get(), name.c_str(), kNewFileFlags, 0666 ) };
+    if ( !file.isValid() && errno == EEXIST ) {
+        // Never write through what is there (it may be a link): replace it.
+        remove_existing( directory, name, itemPath );
+        file = FileDescriptor{ ::openat( directory.get(), name.c_str(), kNewFileFlags, 0666 ) };
+    }
     if ( !file.isValid() ) {
         throw_system_error( "Cannot create the file", errno, itemPath );
     }
     return file;
+}
+
+void OutputDirectory::createHardLink( const FileDescriptor& targetDirectory, const fs::path& targetName,
+                                      const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {
+    remove_existing( directory, name, itemPath );
+    if ( ::linkat( targetDirectory.get(), targetName.c_str(), directory.get(), name.c_str(), 0 ) != 0 ) {
+        copy_file_at( targetDirectory, targetName, directory, name, itemPath );
+    }
+}
+
+void OutputDirectory::createSymlink( const FileDescriptor& directory, const fs::path& name, const fs::path& target,
+                                     const fs::path& itemPath ) {
+    remove_existing( directory, name, itemPath );
+    if ( ::symlinkat( target.c_str(), directory.get(), name.c_str() ) != 0 ) {
+        throw_system_error( "Cannot create the symbolic link", errno, itemPath );
+    }
+}
+
+bool OutputDirectory::readFile( const FileDescriptor& directory, const fs::path& name, std::size_t limit,
+                                tstring& content ) {
+    const FileDescriptor file{ ::openat( directory.get(), name.c_str(), kReadFlags ) };
+    struct stat status {};
+    if ( !file.isValid() || ::fstat( file.get(), &status ) != 0 || !S_ISREG( status.st_mode ) ) {
+        return false;
+    }
+    content.assign( limit + 1, '\0' );
+    std::size_t size = 0;
+    while ( size < content.size() ) {
+        const ssize_t count = ::read( file.get(), &content[ size ], content.size() - size );
+        if ( count < 0 && errno == EINTR ) {
+            continue;
+        }
+        if ( count < 0 ) {
+            return false;
+        }
+        if ( count == 0 ) {
+            break;
+        }
+        size += static_cast< std::size_t >( count );
+    }
+    content.resize( size );
+    return true;
 }
 
 bool OutputDirectory::entryExists( const FileDescriptor& directory, const fs::path& name ) noexcept {

@@ -14,12 +14,15 @@
 namespace zolta {
 namespace test {
 
+// The modification time of every crafted entry.
+constexpr unsigned long long kCraftedTarTime = 1356091200;
+
 struct TarEntry {
-    enum class Kind { File, Folder, Symlink };
+    enum class Kind { File, Folder, Symlink, Hardlink };
 
     std::string path;
     Kind kind = Kind::File;
-    std::string content{}; // the file's data, or the link's target
+    std::string content{}; // the file's data, or the link's target (a hard link's as stored)
     unsigned mode = 0644;
 };
 
@@ -45,11 +48,11 @@ inline std::vector< byte_t > make_tar( const std::vector< TarEntry >& entries ) 
         put_tar_field( header, 108, 8, tar_octal( 0, 7 ) );
         put_tar_field( header, 116, 8, tar_octal( 0, 7 ) );
         put_tar_field( header, 124, 12, tar_octal( dataSize, 11 ) );
-        put_tar_field( header, 136, 12, tar_octal( 1356091200, 11 ) );
+        put_tar_field( header, 136, 12, tar_octal( kCraftedTarTime, 11 ) );
         put_tar_field( header, 148, 8, "        " );
-        header[ 156 ] = static_cast< byte_t >( entry.kind == TarEntry::Kind::File ? '0'
-                                               : entry.kind == TarEntry::Kind::Folder ? '5' : '2' );
-        if ( entry.kind == TarEntry::Kind::Symlink ) {
+        static const char kTypeFlags[] = { '0', '5', '2', '1' };
+        header[ 156 ] = static_cast< byte_t >( kTypeFlags[ static_cast< int >( entry.kind ) ] );
+        if ( entry.kind == TarEntry::Kind::Symlink || entry.kind == TarEntry::Kind::Hardlink ) {
             put_tar_field( header, 157, 100, entry.content );
         }
         put_tar_field( header, 257, 6, std::string( "ustar", 6 ) );

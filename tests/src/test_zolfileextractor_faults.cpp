@@ -1,0 +1,240 @@
+#include <catch2/catch.hpp>
+
+#include "crafted_tar.hpp"
+#include "test_fixtures.hpp"
+
+#include <zolta/zolerrorcode.hpp>
+#include <zolta/zolexception.hpp>
+#include <zolta/zolextractor.hpp>
+#include <zolta/zolformat.hpp>
+#include <zolta/zoltalibrary.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <sys/stat.h>
+
+using namespace zolta;
+using namespace zolta::test;
+
+namespace {
+
+using Kind = TarEntry::Kind;
+
+std::string read_text( const fs::path& file ) {
+    std::ifstream input( file, std::ios::binary );
+    return { std::istreambuf_iterator< char >( input ), std::istreambuf_iterator< char >() };
+}
+
+struct stat status_of( const fs::path& path ) {
+    struct stat status {};
+    REQUIRE( ::lstat( path.c_str(), &status ) == 0 );
+    return status;
+}
+
+bool same_file( const fs::path& first, const fs::path& second ) {
+    const struct stat firstStatus = status_of( first );
+    const struct stat secondStatus = status_of( second );
+    return firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
+}
+
+mode_t current_umask() {
+    const mode_t bits = ::umask( 0 );
+    ::umask( bits );
+    return bits;
+}
+
+// A crafted tar and its output folder "out" in a scratch folder that is emptied afterwards.
+struct Scene {
+    TempTestDirectory scratch{ "test_zolfileextractor" };
+    fs::path archive = scratch.path() / "crafted.tar";
+    fs::path outDir = scratch.path() / "out";
+
+    Scene() = default;
+    Scene( const Scene& ) = delete;
+    Scene& operator=( const Scene& ) = delete;
+
+    ~Scene() {
+        std::error_code ignored;
+        for ( const auto& entry : fs::directory_iterator( scratch.path(), ignored ) ) {
+            fs::remove_all( entry.path(), ignored );
+        }
+    }
+
+    void extract( const std::vector< TarEntry >& entries ) const {
+        const std::vector< byte_t > bytes = make_tar( entries );
+        std::ofstream( archive, std::ios::binary )
+            .write( reinterpret_cast< const char* >( bytes.data() ), static_cast< std::streamsize >( bytes.size() ) );
+        const ZoltaLibrary lib{ sevenzip_lib_path() };
+        ZolFileExtractor{ lib, ZolFormat::Tar }.extract( archive.string(), outDir.string() );
+    }
+
+    // The refusal that the extraction ends with.
+    ZolException refusal( const std::vector< TarEntry >& entries ) const {
+        try {
+            extract( entries );
+        } catch ( const ZolException& exception ) {
+            return exception;
+        }
+        FAIL( "The extraction succeeded" );
+        throw std::logic_error( "unreachable" );
+    }
+};
+
+} // namespace
+
+TEST_CASE( "ZolFileExtractor: A later entry at a link's path wins", "[zolextractor][links]" ) {
+    const Scene scene;
+    const fs::path entry = scene.outDir / "entry";
+
+    SECTION( "A file after a link" ) {
+        scene.extract( { { "entry", Kind::Symlink, "data.txt" }, { "entry", Kind::File, "later" } } );
+        REQUIRE( S_ISREG( status_of( entry ).st_mode ) );
+        REQUIRE( read_text( entry ) == "later" );
+    }
+
+    SECTION( "A link after a link" ) {
+        scene.extract( { { "entry", Kind::Symlink, "first.txt" }, { "entry", Kind::Symlink, "second.txt" } } );
+        REQUIRE( fs::read_symlink( entry ) == "second.txt" );
+    }
+
+    SECTION( "A folder after a link" ) {
+        scene.extract( { { "entry", Kind::Symlink, ".." }, { "entry", Kind::Folder }, { "entry/inner.txt", Kind::File, "in" } } );
+        REQUIRE( S_ISDIR( status_of( entry ).st_mode ) );
+        REQUIRE( read_text( entry / "inner.txt" ) == "in" );
+    }
+
+    SECTION( "A hard link after a link" ) {
+        scene.extract( { { "data.txt", Kind::File, "data" },
+                         { "entry", Kind::Symlink, "first.txt" },
+                         { "entry", Kind::Hardlink, "data.txt" } } );
+        REQUIRE( S_ISREG( status_of( entry ).st_mode ) );
+        REQUIRE( same_file( entry, scene.outDir / "data.txt" ) );
+    }
+}
+
+TEST_CASE( "ZolFileExtractor: A refused link names the item and its target, and the other links are restored",
+           "[zolextractor][links]" ) {
+    struct BadLink {
+        const char* target;
+        ZolError code;
+    };
+    const auto bad = GENERATE( values< BadLink >( { { "/etc/passwd", ZolError::ItemHasAbsolutePath },
+                                                    { "../outside.txt", ZolError::ItemPathOutsideOutputDirectory } } ) );
+
+    DYNAMIC_SECTION( "A link to " << bad.target ) {
+        const Scene scene;
+        const ZolException exception = scene.refusal( { { "data.txt", Kind::File, "data" },
+                                                        { "first", Kind::Symlink, "data.txt" },
+                                                        { "bad", Kind::Symlink, bad.target },
+                                                        { "last", Kind::Symlink, "data.txt" },
+                                                        { "folder", Kind::Folder },
+                                                        { "folder/deep", Kind::Symlink, "../data.txt" } } );
+
+        REQUIRE( exception.code() == bad.code );
+        const std::string message = exception.what();
+        REQUIRE_THAT( message, Catch::Matchers::Contains( "'bad'" ) && Catch::Matchers::Contains( bad.target ) );
+        REQUIRE( exception.failedFiles().size() == 1 );
+        REQUIRE( exception.failedFiles().front().first == "bad" );
+        REQUIRE_FALSE( fs::exists( fs::symlink_status( scene.outDir / "bad" ) ) );
+        REQUIRE( fs::read_symlink( scene.outDir / "first" ) == "data.txt" );
+        REQUIRE( fs::read_symlink( scene.outDir / "last" ) == "data.txt" );
+        REQUIRE( read_text( scene.outDir / "folder" / "deep" ) == "data" );
+    }
+}
+
+TEST_CASE( "ZolFileExtractor: Restored symbolic links keep their stored time", "[zolextractor][links]" ) {
+    const Scene scene;
+    scene.extract( { { "data.txt", Kind::File, "data" }, { "link", Kind::Symlink, "data.txt" } } );
+    REQUIRE( S_ISLNK( status_of( scene.outDir / "link" ).st_mode ) );
+    REQUIRE( status_of( scene.outDir / "link" ).st_mtime == kCraftedTarTime );
+}
+
+TEST_CASE( "ZolFileExtractor: Extracted folders keep owner read, write and search", "[zolextractor]" ) {
+    const unsigned storedMode = GENERATE( 0644U, 0444U, 0U, 0070U );
+
+    DYNAMIC_SECTION( "A folder stored with mode 0" << std::oct << storedMode ) {
+        const Scene scene;
+        scene.extract( { { "folder", Kind::Folder, "", storedMode },
+                         { "folder/inner", Kind::Folder, "", storedMode },
+                         { "folder/inner/file.txt", Kind::File, "inside" } } );
+
+        const mode_t expected = ( ( storedMode & ~current_umask() ) | 0700U ) & 0777U;
+        REQUIRE( ( status_of( scene.outDir / "folder" ).st_mode & 0777U ) == expected );
+        REQUIRE( ( status_of( scene.outDir / "folder" / "inner" ).st_mode & 0777U ) == expected );
+        REQUIRE( read_text( scene.outDir / "folder" / "inner" / "file.txt" ) == "inside" );
+    }
+}
+
+TEST_CASE( "ZolFileExtractor: Hard links are linked to their extracted target", "[zolextractor][links]" ) {
+    const Scene scene;
+    scene.extract( { { "folder", Kind::Folder },
+                     { "folder/data.txt", Kind::File, "content", 0600 },
+                     { "copy.txt", Kind::Hardlink, "folder/data.txt" },
+                     { "folder/again.txt", Kind::Hardlink, "folder/./data.txt" },
+                     { "chained.txt", Kind::Hardlink, "copy.txt" } } );
+
+    const fs::path target = scene.outDir / "folder" / "data.txt";
+    for ( const fs::path link : { "copy.txt", "folder/again.txt", "chained.txt" } ) {
+        INFO( "Link: " << link );
+        REQUIRE( same_file( scene.outDir / link, target ) );
+    }
+    REQUIRE( read_text( scene.outDir / "chained.txt" ) == "content" );
+    REQUIRE( status_of( target ).st_nlink == 4 );
+}
+
+TEST_CASE( "ZolFileExtractor: Hard links to targets that were not extracted are refused", "[zolextractor][links]" ) {
+    struct BadHardLink {
+        const char* target;
+        ZolError code;
+    };
+    const auto bad = GENERATE( values< BadHardLink >( { { "/etc/passwd", ZolError::ItemHasAbsolutePath },
+                                                        { "../outside.txt", ZolError::ItemPathOutsideOutputDirectory },
+                                                        { "missing.txt", ZolError::ItemPathOutsideOutputDirectory },
+                                                        { "mine.txt", ZolError::ItemPathOutsideOutputDirectory },
+                                                        { "later.txt", ZolError::ItemPathOutsideOutputDirectory },
+                                                        { "link", ZolError::ItemPathOutsideOutputDirectory } } ) );
+
+    DYNAMIC_SECTION( "A hard link to " << bad.target ) {
+        const Scene scene;
+        std::ofstream( scene.scratch.path() / "outside.txt" ) << "outside";
+        fs::create_directories( scene.outDir );
+        std::ofstream( scene.outDir / "mine.txt" ) << "mine";
+
+        const ZolException exception = scene.refusal( { { "data.txt", Kind::File, "data" },
+                                                        { "link", Kind::Symlink, "data.txt" },
+                                                        { "hard", Kind::Hardlink, bad.target },
+                                                        { "later.txt", Kind::File, "later" },
+                                                        { "last", Kind::Symlink, "data.txt" } } );
+
+        REQUIRE( exception.code() == bad.code );
+        const std::string message = exception.what();
+        REQUIRE_THAT( message, Catch::Matchers::Contains( "'hard'" ) && Catch::Matchers::Contains( bad.target ) );
+        REQUIRE_FALSE( fs::exists( fs::symlink_status( scene.outDir / "hard" ) ) );
+        REQUIRE( status_of( scene.scratch.path() / "outside.txt" ).st_nlink == 1 );
+        REQUIRE( status_of( scene.outDir / "mine.txt" ).st_nlink == 1 );
+        REQUIRE( read_text( scene.outDir / "later.txt" ) == "later" );
+        REQUIRE( fs::read_symlink( scene.outDir / "last" ) == "data.txt" );
+    }
+}
+
+TEST_CASE( "ZolFileExtractor: Files spread over many deep folders land in their own folders", "[zolextractor]" ) {
+    std::vector< TarEntry > entries;
+    constexpr int kFolders = 150;
+    for ( int round = 0; round < 2; ++round ) {
+        for ( int folder = 0; folder < kFolders; ++folder ) {
+            const std::string name = "top/" + std::to_string( folder % 7 ) + "/f" + std::to_string( folder ) + "/a/b";
+            entries.push_back( { name + "/file" + std::to_string( round ), Kind::File, name + std::to_string( round ) } );
+        }
+    }
+    const Scene scene;
+    scene.extract( entries );
+
+    for ( const auto& entry : entries ) {
+        REQUIRE( read_text( scene.outDir / entry.path ) == entry.content );
+    }
+}
