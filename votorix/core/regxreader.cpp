@@ -74,6 +74,7 @@ RegxDocument* RegxReader::readFile(const QString& path, std::function<QString()>
 
     const QString archive = QFileInfo(path).absoluteFilePath();
     check_is_file(archive);
+    // The working copy will go to the private directory: without one nothing is unpacked.
     SettingsManager::privateTempDir();
 
     // The content is unpacked to memory and never beyond the limit, so that a small archive
