@@ -37,8 +37,16 @@ int main(int argc, char* argv[])
     TerminationWatcher terminationWatcher;
 
     auto window = std::make_unique<MainWindow>();
-    window->show();
-    const int result = app.exec();
+    QObject::connect(&terminationWatcher, &TerminationWatcher::terminationRequested, window.get(),
+                     &MainWindow::keepForRecovery);
+    int result = 0;
+    if (terminationWatcher.wasRequested()) {
+        // Ended during the start-up questions: what they left open is kept as it is now.
+        window->keepForRecovery();
+    } else {
+        window->show();
+        result = app.exec();
+    }
     window.reset();
     return result;
 }

@@ -63,6 +63,16 @@ bool RegxDocument::checkPassword(const QString& password) const
     return hasProtection() && regxutil::sameHash(regxutil::calculateHash(password, m_passwordSalt), m_passwordHash);
 }
 
+bool RegxDocument::isProtectionPending() const
+{
+    return m_protectionPending;
+}
+
+void RegxDocument::setProtectionPending(bool pending)
+{
+    m_protectionPending = pending;
+}
+
 void RegxDocument::setPassword(const QString& oldPassword, const QString& newPassword)
 {
     if (hasProtection() && !checkPassword(oldPassword))
@@ -72,6 +82,7 @@ void RegxDocument::setPassword(const QString& oldPassword, const QString& newPas
         throw RegxException(QStringLiteral("La password non può contenere un ritorno a capo!"));
     m_passwordSalt = regxutil::newSalt();
     m_passwordHash = regxutil::calculateHash(newPassword, m_passwordSalt);
+    m_protectionPending = false;
     setChanged();
 }
 

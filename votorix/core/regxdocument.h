@@ -56,6 +56,10 @@ public:
     void removePassword(const QString& oldPassword);
     // Whether the password is the document's own (false on an unprotected document).
     bool checkPassword(const QString& password) const;
+    // A document recovered from the working copy of a protected one: its password is not
+    // known, yet it must not be saved without one. setPassword() ends the wait.
+    bool isProtectionPending() const;
+    void setProtectionPending(bool pending);
 
     Owner* docOwner();
     const Owner* docOwner() const;
@@ -83,6 +87,7 @@ private:
     std::vector<std::unique_ptr<Subject>> m_subjects;
     QByteArray m_passwordSalt;
     QByteArray m_passwordHash;
+    bool m_protectionPending = false;
     FileStatus m_status = Created;
     QFileInfo m_fileInfo;
     QString m_filePath;

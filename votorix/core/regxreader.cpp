@@ -5,13 +5,11 @@
 #include "regxxml.h"
 #include "settingsmanager.h"
 #include "sevenzipprogram.h"
+#include "workingcopy.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -39,31 +37,21 @@ std::unique_ptr<RegxDocument> parse_file(const QString& path)
     return RegxXml::fromXml(file.readAll());
 }
 
-// A fresh directory for one unpacking, inside the private working directory.
-std::unique_ptr<QTemporaryDir> new_unpack_dir(const QString& workingDir)
+// Refuses what is not a regular file, saying what it is.
+void check_is_file(const QString& path)
 {
-    auto dir = std::make_unique<QTemporaryDir>(workingDir + QStringLiteral("unpack-XXXXXX"));
-    if (!dir->isValid())
-        throw RegxException(extraction_error + QStringLiteral("impossibile creare una cartella temporanea!"));
-    return dir;
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw RegxException(extraction_error + QStringLiteral("%1 è una cartella, non un file!").arg(path));
+    if (!info.exists())
+        throw RegxException(extraction_error + QStringLiteral("il file %1 non esiste!").arg(path));
+    if (!info.isFile())
+        throw RegxException(extraction_error + QStringLiteral("%1 non è un file regolare!").arg(path));
 }
 
-// The archive must hold exactly one item, a regular file (no link, no directory).
-QString single_document(const QTemporaryDir& dir)
+bool has_line_break(const QString& text)
 {
-    const QFileInfoList entries = QDir(dir.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                                 | QDir::NoDotAndDotDot);
-    if (entries.size() != 1 || entries.first().isSymLink() || !entries.first().isFile())
-        parse_failure();
-    return entries.first().absoluteFilePath();
-}
-
-void replace_working_copy(const QString& document)
-{
-    const QByteArray from = QFile::encodeName(document);
-    const QByteArray to = QFile::encodeName(SettingsManager::tempFileName());
-    if (std::rename(from.constData(), to.constData()) != 0)
-        throw RegxException(QStringLiteral("Impossibile creare la copia di lavoro del file!"));
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
 void record_file(RegxDocument& document, const QString& path)
@@ -78,37 +66,42 @@ RegxDocument* RegxReader::readFile(const QString& path, std::function<QString()>
 {
     if (is_working_copy(path)) {
         std::unique_ptr<RegxDocument> document = parse_file(path);
+        if (WorkingCopy::wasProtected())
+            document->setProtectionPending(true);
         record_file(*document, path);
         return document.release();
     }
 
     const QString archive = QFileInfo(path).absoluteFilePath();
-    if (!QFileInfo(archive).isFile())
-        throw RegxException(extraction_error + QStringLiteral("il file %1 non esiste!").arg(archive));
-    const QString workingDir = SettingsManager::privateTempDir();
+    check_is_file(archive);
+    // The working copy will go to the private directory: without one nothing is unpacked.
+    SettingsManager::privateTempDir();
 
-    std::unique_ptr<QTemporaryDir> unpackDir = new_unpack_dir(workingDir);
-    SevenZipResult result = SevenZipProgram::extract(archive, unpackDir->path(), std::nullopt);
+    // The content is unpacked to memory and never beyond the limit, so that a small archive
+    // of a huge content is refused before it fills the disk.
+    SevenZipResult result = SevenZipProgram::unpack(archive, std::nullopt, maxDocumentSize);
     QString password;
     if (result.neededPassword()) {
         password = askPassword ? askPassword() : QString();
         if (password.isEmpty())
             throw RegxException(extraction_error + QStringLiteral("password necessaria!"));
-        if (password.contains(QLatin1Char('\n')) || password.contains(QLatin1Char('\r')))
+        if (has_line_break(password))
             throw RegxException(extraction_error + QStringLiteral("password sbagliata!"));
-        unpackDir = new_unpack_dir(workingDir);
-        result = SevenZipProgram::extract(archive, unpackDir->path(), password);
+        result = SevenZipProgram::unpack(archive, password, maxDocumentSize);
         if (result.hadWrongPassword() || result.neededPassword())
             throw RegxException(extraction_error + QStringLiteral("password sbagliata!"));
     }
+    if (result.tooLarge)
+        parse_failure();
     if (!result.succeeded())
         throw RegxException(extraction_error + result.errorText());
 
-    const QString extracted = single_document(*unpackDir);
-    std::unique_ptr<RegxDocument> document = parse_file(extracted);
+    std::unique_ptr<RegxDocument> document = RegxXml::fromXml(result.data);
     if (!password.isEmpty())
         document->setPassword(QString(), password);
-    replace_working_copy(extracted);
+    const QString copyError = WorkingCopy::replace(result.data, !password.isEmpty());
+    if (!copyError.isEmpty())
+        throw RegxException(QStringLiteral("Impossibile creare la copia di lavoro del file: ") + copyError);
     record_file(*document, archive);
     return document.release();
 }

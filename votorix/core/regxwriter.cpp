@@ -5,6 +5,7 @@
 #include "regxxml.h"
 #include "settingsmanager.h"
 #include "sevenzipprogram.h"
+#include "workingcopy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,14 +17,23 @@
 namespace {
 
 const QString cannot_save = QStringLiteral("Impossibile salvare il file: ");
+const QString save_error = QStringLiteral("Errore nel salvataggio del file: ");
 
-std::optional<QString> document_password(const RegxDocument& document, const std::function<QString()>& askPassword)
+// A document waiting for its password (recovered from a protected one) takes the answer as
+// its password: it is never written without one.
+std::optional<QString> document_password(RegxDocument& document, const std::function<QString()>& askPassword)
 {
-    if (!document.hasProtection())
+    if (!document.hasProtection() && !document.isProtectionPending())
         return std::nullopt;
     const QString answer = askPassword ? askPassword() : QString();
+    if (document.isProtectionPending()) {
+        if (answer.isEmpty())
+            throw RegxException(save_error + QStringLiteral("password necessaria!"));
+        document.setPassword(QString(), answer);
+        return answer;
+    }
     if (!document.checkPassword(answer))
-        throw RegxException(QStringLiteral("Errore nel salvataggio del file: password sbagliata!"));
+        throw RegxException(save_error + QStringLiteral("password sbagliata!"));
     return answer;
 }
 
@@ -49,14 +59,16 @@ QByteArray read_archive(const QString& path)
 
 void RegxWriter::writeFile(RegxDocument& document, const QString& path, std::function<QString()> askPassword)
 {
-    const std::optional<QString> password = document_password(document, askPassword);
     RegxXml::checkWritable(document);
     const QString target = QFileInfo(path).absoluteFilePath();
     const QString workingDir = SettingsManager::privateTempDir();
     if (target == QFileInfo(SettingsManager::tempFileName()).absoluteFilePath())
         throw RegxException(cannot_save + QStringLiteral("il file di lavoro non può essere usato come destinazione!"));
+    const std::optional<QString> password = document_password(document, askPassword);
 
-    write_whole_file(SettingsManager::tempFileName(), RegxXml::toXml(document));
+    const QString copyError = WorkingCopy::replace(document);
+    if (!copyError.isEmpty())
+        throw RegxException(cannot_save + copyError);
 
     // A new archive each time: updating an old one would keep its items and password.
     QTemporaryDir packDir(workingDir + QStringLiteral("pack-XXXXXX"));
@@ -65,7 +77,7 @@ void RegxWriter::writeFile(RegxDocument& document, const QString& path, std::fun
     const QString archive = packDir.filePath(QStringLiteral("document.7z"));
     const SevenZipResult result = SevenZipProgram::pack(archive, SettingsManager::tempFileName(), password);
     if (!result.succeeded())
-        throw RegxException(QStringLiteral("Errore nel salvataggio del file: ") + result.errorText());
+        throw RegxException(save_error + result.errorText());
 
     // The archive takes the old file's place in one rename inside the target directory.
     write_whole_file(target, read_archive(archive));

@@ -4,9 +4,7 @@
 #include "regxdocument.h"
 #include "regxexception.h"
 
-#include <QHash>
 #include <QLocale>
-#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -14,7 +12,6 @@
 
 namespace {
 
-const QString date_format = QStringLiteral("yyyy-MM-dd");
 const char* const parse_error = "Cannot parse the file!";
 
 [[noreturn]] void fail()
@@ -32,7 +29,8 @@ bool is_valid_term_type(int type) { return type == TrimesterPentamester || type 
 bool is_valid_prof_type(int type) { return type == GoodProf || type == StrictProf; }
 bool is_valid_mark_type(int type) { return type == Written || type == Oral || type == Practical; }
 
-// Dates are written with four-digit years.
+// Dates are written as yyyy-MM-dd, with four-digit years. They are read and written digit by
+// digit: a format string costs a local time-zone lookup for every date.
 bool is_valid_date(const QDate& date)
 {
     return date.isValid() && date.year() >= 1 && date.year() <= 9999;
@@ -44,9 +42,9 @@ bool is_valid_mark_value(double value)
 }
 
 // XML 1.0 carries neither most control characters nor unpaired surrogates.
-bool is_xml_text(const QString& text)
+bool is_xml_text(QStringView text)
 {
-    for (int i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const ushort code = c.unicode();
         if (code < 0x20 && code != 0x9 && code != 0xA && code != 0xD)
@@ -64,6 +62,62 @@ bool is_xml_text(const QString& text)
     return true;
 }
 
+bool is_xml_text(const QStringRef& text)
+{
+    return is_xml_text(QStringView(text.unicode(), text.size()));
+}
+
+bool has_outer_space(const QStringRef& text)
+{
+    return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+}
+
+int ascii_digits(const QStringRef& text, int from, int count)
+{
+    int number = 0;
+    for (int i = from; i < from + count; ++i) {
+        const ushort code = text.at(i).unicode();
+        if (code < '0' || code > '9')
+            return -1;
+        number = number * 10 + (code - '0');
+    }
+    return number;
+}
+
+// Exactly yyyy-MM-dd in ASCII digits; an invalid date otherwise.
+QDate iso_date(const QStringRef& text)
+{
+    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+        return QDate();
+    const int year = ascii_digits(text, 0, 4);
+    const int month = ascii_digits(text, 5, 2);
+    const int day = ascii_digits(text, 8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return QDate();
+    return QDate(year, month, day);
+}
+
+void put_digits(QChar* out, int number, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = QLatin1Char(char('0' + number % 10));
+        number /= 10;
+    }
+}
+
+// yyyy-MM-dd for the years a file carries.
+QString iso_date_text(const QDate& date)
+{
+    if (!is_valid_date(date))
+        return date.toString(Qt::ISODate);
+    QString text(10, QLatin1Char('-'));
+    QChar* out = text.data();
+    put_digits(out, date.year(), 4);
+    put_digits(out + 5, date.month(), 2);
+    put_digits(out + 8, date.day(), 2);
+    return text;
+}
+
 // ---- writing
 
 void write_owner(QXmlStreamWriter& xml, const Owner& owner)
@@ -74,7 +128,7 @@ void write_owner(QXmlStreamWriter& xml, const Owner& owner)
     xml.writeAttribute(QStringLiteral("school"), owner.school());
     xml.writeAttribute(QStringLiteral("year"), QString::number(owner.year()));
     xml.writeAttribute(QStringLiteral("termType"), QString::number(owner.termType()));
-    xml.writeAttribute(QStringLiteral("firstTermEnd"), owner.firstTermEnd().toString(date_format));
+    xml.writeAttribute(QStringLiteral("firstTermEnd"), iso_date_text(owner.firstTermEnd()));
 }
 
 void write_mark(QXmlStreamWriter& xml, const Mark& mark)
@@ -82,7 +136,7 @@ void write_mark(QXmlStreamWriter& xml, const Mark& mark)
     xml.writeEmptyElement(QStringLiteral("mark"));
     xml.writeAttribute(QStringLiteral("value"), number_text(mark.value()));
     xml.writeAttribute(QStringLiteral("type"), QString::number(mark.type()));
-    xml.writeAttribute(QStringLiteral("date"), mark.date().toString(date_format));
+    xml.writeAttribute(QStringLiteral("date"), iso_date_text(mark.date()));
     xml.writeAttribute(QStringLiteral("description"), mark.description());
 }
 
@@ -98,62 +152,88 @@ void write_subject(QXmlStreamWriter& xml, const Subject& subject)
 
 // ---- reading
 
-// The attributes of one element: exactly the expected names, each once.
+// The attributes of one element: exactly the expected names, each once, every value text
+// that a file can carry. Values are read in place, before the reader moves on.
 class Attributes
 {
 public:
-    Attributes(const QXmlStreamAttributes& attributes, const QSet<QString>& required,
-               const QSet<QString>& optional = {})
+    Attributes(const QXmlStreamAttributes& attributes, std::initializer_list<QLatin1String> required,
+               std::initializer_list<QLatin1String> optional = {})
+        : m_attributes(attributes)
     {
-        QSet<QString> seen;
-        for (const QXmlStreamAttribute& attribute : attributes) {
-            const QString name = attribute.qualifiedName().toString();
-            if (!attribute.namespaceUri().isEmpty() || seen.contains(name)
-                || (!required.contains(name) && !optional.contains(name)))
+        for (QLatin1String name : required)
+            m_names[m_count++] = name;
+        for (QLatin1String name : optional)
+            m_names[m_count++] = name;
+        for (int i = 0; i < m_attributes.size(); ++i) {
+            const QXmlStreamAttribute& attribute = m_attributes.at(i);
+            const int slot = slotOf(attribute.qualifiedName());
+            if (!attribute.namespaceUri().isEmpty() || slot < 0 || m_index[slot] >= 0
+                || !is_xml_text(attribute.value()))
                 fail();
-            seen.insert(name);
-            m_values.insert(name, attribute.value().toString());
+            m_index[slot] = i;
         }
-        for (const QString& name : required) {
-            if (!seen.contains(name))
+        for (int slot = 0; slot < int(required.size()); ++slot) {
+            if (m_index[slot] < 0)
                 fail();
         }
     }
 
-    bool has(const QString& name) const { return m_values.contains(name); }
-    QString text(const QString& name) const { return m_values.value(name); }
+    QString text(QLatin1String name) const { return value(name).toString(); }
 
-    int integer(const QString& name) const
+    int integer(QLatin1String name) const
     {
-        const QString value = text(name);
+        const QStringRef text = value(name);
         bool ok = false;
-        const int number = value.toInt(&ok);
-        if (!ok || value != value.trimmed())
+        const int number = text.toInt(&ok);
+        if (!ok || has_outer_space(text))
             fail();
         return number;
     }
 
-    double real(const QString& name) const
+    double real(QLatin1String name) const
     {
-        const QString value = text(name);
+        const QStringRef text = value(name);
         bool ok = false;
-        const double number = value.toDouble(&ok);
-        if (!ok || value != value.trimmed() || !std::isfinite(number))
+        const double number = text.toDouble(&ok);
+        if (!ok || has_outer_space(text) || !std::isfinite(number))
             fail();
         return number;
     }
 
-    QDate date(const QString& name) const
+    QDate date(QLatin1String name) const
     {
-        const QString value = text(name);
-        const QDate date = QDate::fromString(value, date_format);
-        if (!is_valid_date(date) || date.toString(date_format) != value)
+        const QDate date = iso_date(value(name));
+        if (!is_valid_date(date))
             fail();
         return date;
     }
 
 private:
-    QHash<QString, QString> m_values;
+    static const int max_names = 8;
+
+    QXmlStreamAttributes m_attributes;
+    QLatin1String m_names[max_names];
+    int m_index[max_names] = { -1, -1, -1, -1, -1, -1, -1, -1 };
+    int m_count = 0;
+
+    int slotOf(const QStringRef& name) const
+    {
+        for (int slot = 0; slot < m_count; ++slot) {
+            if (name == m_names[slot])
+                return slot;
+        }
+        return -1;
+    }
+
+    QStringRef value(QLatin1String name) const
+    {
+        for (int slot = 0; slot < m_count; ++slot) {
+            if (m_names[slot] == name)
+                return m_index[slot] < 0 ? QStringRef() : m_attributes.at(m_index[slot]).value();
+        }
+        return QStringRef();
+    }
 };
 
 class DocumentParser
@@ -220,8 +300,8 @@ private:
 
     void readRoot(RegxDocument& document)
     {
-        const Attributes root(m_xml.attributes(), { QStringLiteral("version") }, { QStringLiteral("application") });
-        if (root.integer(QStringLiteral("version")) != RegxXml::formatVersion)
+        const Attributes root(m_xml.attributes(), { QLatin1String("version") }, { QLatin1String("application") });
+        if (root.integer(QLatin1String("version")) != RegxXml::formatVersion)
             fail();
         expectStart(QStringLiteral("owner"));
         readOwner(*document.docOwner());
@@ -237,29 +317,29 @@ private:
     void readOwner(Owner& owner)
     {
         const Attributes attributes(m_xml.attributes(),
-                                    { QStringLiteral("name"), QStringLiteral("surname"), QStringLiteral("school"),
-                                      QStringLiteral("year"), QStringLiteral("termType"),
-                                      QStringLiteral("firstTermEnd") });
-        const int year = attributes.integer(QStringLiteral("year"));
-        const int termType = attributes.integer(QStringLiteral("termType"));
+                                    { QLatin1String("name"), QLatin1String("surname"), QLatin1String("school"),
+                                      QLatin1String("year"), QLatin1String("termType"),
+                                      QLatin1String("firstTermEnd") });
+        const int year = attributes.integer(QLatin1String("year"));
+        const int termType = attributes.integer(QLatin1String("termType"));
         if (!is_valid_year(year) || !is_valid_term_type(termType))
             fail();
-        owner.name(attributes.text(QStringLiteral("name")));
-        owner.surname(attributes.text(QStringLiteral("surname")));
-        owner.school(attributes.text(QStringLiteral("school")));
+        owner.name(attributes.text(QLatin1String("name")));
+        owner.surname(attributes.text(QLatin1String("surname")));
+        owner.school(attributes.text(QLatin1String("school")));
         owner.year(year);
         owner.termType(static_cast<TermType>(termType));
-        owner.firstTermEnd(attributes.date(QStringLiteral("firstTermEnd")));
+        owner.firstTermEnd(attributes.date(QLatin1String("firstTermEnd")));
         expectEnd();
     }
 
     void readSubject(RegxDocument& document)
     {
-        const Attributes attributes(m_xml.attributes(), { QStringLiteral("name"), QStringLiteral("profType") });
-        const int profType = attributes.integer(QStringLiteral("profType"));
+        const Attributes attributes(m_xml.attributes(), { QLatin1String("name"), QLatin1String("profType") });
+        const int profType = attributes.integer(QLatin1String("profType"));
         if (!is_valid_prof_type(profType))
             fail();
-        document.addSubject(attributes.text(QStringLiteral("name")));
+        document.addSubject(attributes.text(QLatin1String("name")));
         Subject* subject = document.subjectAt(document.subjectsCount() - 1);
         subject->profType(static_cast<ProfType>(profType));
         while (nextElementToken() == QXmlStreamReader::StartElement) {
@@ -272,14 +352,14 @@ private:
     Mark readMark()
     {
         const Attributes attributes(m_xml.attributes(),
-                                    { QStringLiteral("value"), QStringLiteral("type"), QStringLiteral("date"),
-                                      QStringLiteral("description") });
-        const double value = attributes.real(QStringLiteral("value"));
-        const int type = attributes.integer(QStringLiteral("type"));
+                                    { QLatin1String("value"), QLatin1String("type"), QLatin1String("date"),
+                                      QLatin1String("description") });
+        const double value = attributes.real(QLatin1String("value"));
+        const int type = attributes.integer(QLatin1String("type"));
         if (!is_valid_mark_value(value) || !is_valid_mark_type(type))
             fail();
-        const Mark mark(value, static_cast<MarkType>(type), attributes.date(QStringLiteral("date")),
-                        attributes.text(QStringLiteral("description")));
+        const Mark mark(value, static_cast<MarkType>(type), attributes.date(QLatin1String("date")),
+                        attributes.text(QLatin1String("description")));
         expectEnd();
         return mark;
     }

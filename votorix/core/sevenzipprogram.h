@@ -1,6 +1,7 @@
 #ifndef SEVENZIPPROGRAM_H
 #define SEVENZIPPROGRAM_H
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -10,15 +11,21 @@
 struct SevenZipResult
 {
     int exitCode = -1;
+    // The signal that ended the program, 0 when it exited by itself.
+    int signal = 0;
     QString output;
     QString errors;
+    // What an unpacking wrote on the standard output: the archive's content.
+    QByteArray data;
+    // The content grew beyond the limit; the program was stopped there.
+    bool tooLarge = false;
 
     // Only exit code 0 is success; warnings (1) are failures too.
     bool succeeded() const { return exitCode == 0; }
     // The program asked for a password that it was not given.
     bool neededPassword() const;
     bool hadWrongPassword() const;
-    // The program's own error lines, for the user.
+    // The program's own error lines, or what ended it, for the user.
     QString errorText() const;
 };
 
@@ -39,16 +46,17 @@ public:
     // The program found on the search path; throws RegxException when there is none.
     static QString programPath();
 
-    // Unpacks every item of the archive, without paths, into the output directory.
-    static SevenZipResult extract(const QString& archive, const QString& outputDir,
-                                  const std::optional<QString>& password);
+    // Unpacks the archive's items, one after the other, into result.data, never more than
+    // maxBytes: the program is stopped as soon as the content grows beyond that. Nothing is
+    // written to disk.
+    static SevenZipResult unpack(const QString& archive, const std::optional<QString>& password, qint64 maxBytes);
     // Makes a new 7z archive holding the file under its bare name; with a password the
     // content and the headers are encrypted.
     static SevenZipResult pack(const QString& archive, const QString& file, const std::optional<QString>& password);
 
 private:
     static SevenZipResult run(const QStringList& arguments, const QString& workingDir,
-                              const std::optional<QString>& password, int passwordLines);
+                              const std::optional<QString>& password, int passwordLines, qint64 maxData = -1);
 };
 
 #endif // SEVENZIPPROGRAM_H

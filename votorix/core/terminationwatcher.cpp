@@ -59,9 +59,16 @@ TerminationWatcher::~TerminationWatcher()
     signal_pipe[0] = signal_pipe[1] = -1;
 }
 
+bool TerminationWatcher::wasRequested() const
+{
+    return m_requested;
+}
+
 void TerminationWatcher::signalReceived()
 {
     char byte = 0;
     [[maybe_unused]] const ssize_t got = ::read(signal_pipe[1], &byte, 1);
+    m_requested = true;
+    emit terminationRequested();
     QCoreApplication::quit();
 }

@@ -2,6 +2,7 @@
 
 #include "guiutil.h"
 #include "regxdocument.h"
+#include "regxexception.h"
 #include "templatedialog.h"
 #include "templatesmanager.h"
 
@@ -169,8 +170,14 @@ bool NewFileDialog::applyPassword()
         show_error(QStringLiteral("Le password inserite non coincidono!"));
         return false;
     }
-    // A new document has no protection yet, so no old password is asked for.
-    document->setPassword(QString(), password);
+    // A new document has no protection yet, so no old password is asked for. The document
+    // refuses what the 7-Zip program could not be given (a line break).
+    try {
+        document->setPassword(QString(), password);
+    } catch (const RegxException& e) {
+        show_error(e.message());
+        return false;
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "newfiledialog.h"
 #include "regxdocument.h"
+#include "regxexception.h"
 #include "regxreader.h"
 #include "regxwriter.h"
 #include "settingsmanager.h"
@@ -33,6 +34,16 @@ void accept_empty_wizard(ModalAnswerer& answers)
         wizard->findChild<QPushButton*>("pushButton_4")->click();
         wizard->findChild<QPushButton*>("pushButton")->click();
     });
+}
+
+QString message_of_open(const QString& path)
+{
+    try {
+        delete RegxReader::readFile(path, [] { return QString(); });
+    } catch (const RegxException& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return "<opened>";
 }
 
 } // namespace
@@ -73,6 +84,9 @@ private slots:
 
     void silentNoticeOfANewerVersion();
     void manualCheckFailureIsShownOnce();
+
+    void recoveredProtectedDocumentStaysProtected_data();
+    void recoveredProtectedDocumentStaysProtected();
 
 private:
     QString writeSample(const QString& name, const QString& password = QString());
@@ -558,6 +572,47 @@ void TestMainWindow::manualCheckFailureIsShownOnce()
     QTest::qWait(300);
     QCOMPARE(answers.titles.size(), 2);
     QVERIFY(answers.unexpected.isEmpty());
+}
+
+void TestMainWindow::recoveredProtectedDocumentStaysProtected_data()
+{
+    QTest::addColumn<bool>("givenAtRecovery");
+    QTest::newRow("password given at the recovery") << true;
+    QTest::newRow("password given at the save") << false;
+}
+
+void TestMainWindow::recoveredProtectedDocumentStaysProtected()
+{
+    QFETCH(bool, givenAtRecovery);
+    const QString path = writeSample("segreto.regx", "segreto1");
+    {
+        // The program ends without closing the protected document: its copy is left over.
+        ModalAnswerer answers;
+        auto window = newWindow(answers);
+        answers.input("segreto1");
+        QVERIFY(window->open(path));
+    }
+    QFile copy(SettingsManager::tempFileName());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QVERIFY(!copy.readAll().contains("segreto1"));
+
+    ModalAnswerer answers;
+    answers.button(QMessageBox::Yes).button(QMessageBox::Ok).input(givenAtRecovery ? "segreto1" : "", givenAtRecovery);
+    auto window = newWindow(answers);
+    QVERIFY(answers.done());
+    QCOMPARE(answers.titles, (QStringList{ "Crash", "File protetto", "Inserisci la password" }));
+    QVERIFY(window->currentDocument());
+    QCOMPARE(window->currentDocument()->hasProtection(), givenAtRecovery);
+
+    const QString saved = environment->path(QString("salvato-%1.regx").arg(QTest::currentDataTag()));
+    answers.file(saved).input("segreto1");
+    QVERIFY(window->save());
+    QVERIFY(answers.done());
+    QCOMPARE(answers.titles.mid(3), (QStringList{ "Salva il file", "Inserisci la password" }));
+    std::unique_ptr<RegxDocument> reread(RegxReader::readFile(saved, [] { return QString("segreto1"); }));
+    QVERIFY(reread->hasProtection());
+    QCOMPARE(reread->subjectsCount(), 3);
+    QCOMPARE(message_of_open(saved), QString("Errore nell'estrazione del file: password necessaria!"));
 }
 
 QTEST_MAIN(TestMainWindow)

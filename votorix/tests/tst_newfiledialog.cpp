@@ -321,6 +321,7 @@ void TestNewFileDialog::passwordRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("nothing typed") << "" << "" << "Non è stata inserita alcuna password!";
     QTest::newRow("different repetition") << "abcdefg" << "abcdefh" << "Le password inserite non coincidono!";
+    QTest::newRow("line break") << "abc\ndefg" << "abc\ndefg" << "La password non può contenere un ritorno a capo!";
 }
 
 void TestNewFileDialog::passwordRefusals()

@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -91,6 +92,17 @@ void write_bytes(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
+// A document in UTF-16 (little endian, with its byte-order mark), whatever it holds.
+QByteArray utf16_document(const QString& xml)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : xml) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
 // Runs the real 7za directly; used to make archives and to look at what the core wrote.
 int run_7za(const QStringList& arguments, const QString& workingDir = QString(), QByteArray* output = nullptr)
 {
@@ -134,6 +146,7 @@ const char* const stub_script =
         "cat > \"$STUB_LOG/stdin.$n\"\n"
         "if [ -n \"$STUB_SLEEP\" ]; then exec sleep \"$STUB_SLEEP\"; fi\n"
         "if [ -n \"$STUB_EXIT\" ]; then exit \"$STUB_EXIT\"; fi\n"
+        "if [ -n \"$STUB_SIGNAL\" ]; then kill -s \"$STUB_SIGNAL\" $$; fi\n"
         "exec /usr/bin/7za \"$@\" < \"$STUB_LOG/stdin.$n\"\n";
 
 } // namespace
@@ -162,6 +175,11 @@ private slots:
     void failingProgramKeepsTheOldFile();
     void missingProgram();
     void unusableTarget();
+
+    void hugeContentIsRefusedBeforeReachingTheDisk();
+    void folderIsNamedAsAFolder();
+    void programEndedBySignalIsNamed_data();
+    void programEndedBySignalIsNamed();
 
 private:
     QTemporaryDir m_root;
@@ -198,6 +216,7 @@ void TestRegxFile::init()
     QVERIFY(QDir().mkpath(m_stubLog));
     qunsetenv("STUB_SLEEP");
     qunsetenv("STUB_EXIT");
+    qunsetenv("STUB_SIGNAL");
 }
 
 void TestRegxFile::cleanup()
@@ -477,6 +496,18 @@ void TestRegxFile::damagedFiles_data()
     QTest::newRow("truncated xml") << withMark(goodMark).left(120) << QByteArray();
     QTest::newRow("not xml at all") << QByteArray("\x00\x01\x02garbage", 10) << QByteArray();
     QTest::newRow("empty xml") << QByteArray() << QByteArray();
+    const QString utf16Head = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<regx version=\"1\">\n");
+    const QString utf16Owner = QStringLiteral("<owner name=\"a%1\" surname=\"b\" school=\"c\" year=\"3\" termType=\"0\" "
+                                              "firstTermEnd=\"2024-12-20\"/>\n</regx>\n");
+    QTest::newRow("valid utf-16") << utf16_document(utf16Head + utf16Owner.arg(QStringLiteral("🎓"))) << QByteArray();
+    QTest::newRow("utf-16 lone high surrogate")
+            << utf16_document(utf16Head + utf16Owner.arg(QChar(0xD83C))) << QByteArray();
+    QTest::newRow("utf-16 lone low surrogate")
+            << utf16_document(utf16Head + utf16Owner.arg(QChar(0xDF93))) << QByteArray();
+    QTest::newRow("utf-7 lone surrogate")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n<regx version=\"1\">\n<owner name=\"a+2Dw-\" "
+                          "surname=\"b\" school=\"c\" year=\"3\" termType=\"0\" firstTermEnd=\"2024-12-20\"/>\n</regx>\n")
+            << QByteArray();
     QTest::newRow("not an archive") << QByteArray() << QByteArray("this is not a 7z archive");
     QTest::newRow("empty file") << QByteArray() << QByteArray("");
     QTest::newRow("truncated archive") << QByteArray() << QByteArray("truncate");
@@ -513,7 +544,7 @@ void TestRegxFile::damagedFiles()
     }
 
     const QString message = message_of([&]() { delete RegxReader::readFile(path, nullptr); });
-    if (QByteArray(QTest::currentDataTag()) == "valid base") {
+    if (QByteArray(QTest::currentDataTag()).startsWith("valid ")) {
         QCOMPARE(message, QStringLiteral("<no exception>"));
         return;
     }
@@ -648,6 +679,66 @@ void TestRegxFile::unusableTarget()
     QCOMPARE(file_bytes(SettingsManager::tempFileName()), workingCopy);
     QVERIFY(message_of([&]() { delete RegxReader::readFile(docPath("manca.regx"), nullptr); })
                     .startsWith("Errore nell'estrazione del file: "));
+}
+
+void TestRegxFile::hugeContentIsRefusedBeforeReachingTheDisk()
+{
+    auto open = sample_document();
+    writeDocument(*open, docPath(QStringLiteral("aperto.regx")));
+    const QByteArray workingCopy = file_bytes(SettingsManager::tempFileName());
+    // A small archive of a content beyond the limit.
+    const QString bomb = makeArchive(QStringLiteral("bomba.regx"),
+                                     { { QStringLiteral("temp.xml"), QByteArray(int(RegxReader::maxDocumentSize) + 1, ' ') } });
+    QVERIFY(QFileInfo(bomb).size() < 1024 * 1024);
+
+    // Files of more than 1 MB cannot be written from here on (7za inherits the limit): an
+    // unpacking to disk would fail on it instead of being refused as too large.
+    struct rlimit old {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 1024 * 1024;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString message = message_of([&]() { delete RegxReader::readFile(bomb, nullptr); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    QCOMPARE(message, QStringLiteral("Cannot parse the file!"));
+    QCOMPARE(file_bytes(SettingsManager::tempFileName()), workingCopy);
+}
+
+void TestRegxFile::folderIsNamedAsAFolder()
+{
+    const QString folder = docPath(QStringLiteral("x.regx"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString message = message_of([&]() { delete RegxReader::readFile(folder, nullptr); });
+    QVERIFY2(message.startsWith(QStringLiteral("Errore nell'estrazione del file: ")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("è una cartella")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("non esiste")), qPrintable(message));
+}
+
+void TestRegxFile::programEndedBySignalIsNamed_data()
+{
+    QTest::addColumn<QByteArray>("signalName");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("its time limit") << QByteArray("XCPU") << QStringLiteral("non ha terminato entro il tempo");
+    QTest::newRow("killed") << QByteArray("KILL") << QStringLiteral("fermato dal segnale 9");
+}
+
+void TestRegxFile::programEndedBySignalIsNamed()
+{
+    QFETCH(QByteArray, signalName);
+    QFETCH(QString, told);
+    auto document = sample_document();
+    const QString path = docPath(QStringLiteral("segnale.regx"));
+    writeDocument(*document, path);
+    document->addSubject(QStringLiteral("Nuova"));
+
+    SearchPath stubFirst(QFile::encodeName(m_stubDir) + ':' + qgetenv("PATH"));
+    qputenv("STUB_SIGNAL", signalName);
+    const QString saveMessage = message_of([&]() { RegxWriter::writeFile(*document, path, nullptr); });
+    const QString openMessage = message_of([&]() { delete RegxReader::readFile(path, nullptr); });
+    for (const QString& message : { saveMessage, openMessage }) {
+        QVERIFY2(message.contains(told), qPrintable(message));
+        QVERIFY2(!message.contains(QStringLiteral("codice di uscita")), qPrintable(message));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRegxFile)

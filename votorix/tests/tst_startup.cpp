@@ -1,7 +1,13 @@
+#include "regxdocument.h"
+#include "regxwriter.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <sys/stat.h>
 
 // The program itself: it starts offscreen, keeps running, and a termination request ends
 // it in order (exit code 0), as the run command and session managers expect.
@@ -10,31 +16,98 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void startsAndStopsInOrder();
+    void terminationAtTheRecoveryQuestionKeepsTheCopy();
+    void terminationWithNothingToRecoverLeavesNothing();
+
+private:
+    QString program() const;
+    // Starts the program with its temporary folder, settings and data in home.
+    std::unique_ptr<QProcess> start(const QTemporaryDir& home, const QStringList& arguments = {});
+    void terminateInOrder(QProcess& process);
+
+    QTemporaryDir m_ownTemp;
 };
 
-void TestStartup::startsAndStopsInOrder()
+void TestStartup::initTestCase()
 {
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/votorix");
-    if (!QFileInfo(program).isExecutable())
-        QSKIP("the votorix program is not built");
-    QTemporaryDir home;
+    // The documents this test writes keep their own working copies out of the program's way.
+    qputenv("TMPDIR", QFile::encodeName(m_ownTemp.path()));
+}
+
+QString TestStartup::program() const
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/votorix");
+}
+
+std::unique_ptr<QProcess> TestStartup::start(const QTemporaryDir& home, const QStringList& arguments)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("TMPDIR"), home.path());
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, QStringList());
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(program(), arguments);
+    return process;
+}
+
+void TestStartup::terminateInOrder(QProcess& process)
+{
     QVERIFY(process.waitForStarted(10000));
     QVERIFY2(!process.waitForFinished(2000), "the program ended by itself");
     process.terminate();
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY2(process.waitForFinished(10000), "the program did not end when asked");
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
+}
+
+void TestStartup::startsAndStopsInOrder()
+{
+    if (!QFileInfo(program()).isExecutable())
+        QSKIP("the votorix program is not built");
+    QTemporaryDir home;
+    auto process = start(home);
+    terminateInOrder(*process);
+}
+
+void TestStartup::terminationAtTheRecoveryQuestionKeepsTheCopy()
+{
+    if (!QFileInfo(program()).isExecutable())
+        QSKIP("the votorix program is not built");
+    QTemporaryDir home;
+    const QString workingDir = home.filePath(QStringLiteral("VXTemp"));
+    QCOMPARE(::mkdir(QFile::encodeName(workingDir).constData(), 0700), 0);
+    const QByteArray copy = "<regx version=\"1\"><owner name=\"a\" surname=\"b\" school=\"c\" year=\"3\" termType=\"0\" "
+                            "firstTermEnd=\"2024-12-20\"/></regx>\n";
+    QFile file(workingDir + QStringLiteral("/temp.xml"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(copy);
+    file.close();
+
+    auto process = start(home);
+    terminateInOrder(*process);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), copy);
+}
+
+void TestStartup::terminationWithNothingToRecoverLeavesNothing()
+{
+    if (!QFileInfo(program()).isExecutable())
+        QSKIP("the votorix program is not built");
+    QTemporaryDir home;
+    RegxDocument document;
+    document.addSubject(QStringLiteral("Matematica"));
+    const QString path = home.filePath(QStringLiteral("salvato.regx"));
+    RegxWriter::writeFile(document, path, nullptr);
+
+    auto process = start(home, { path });
+    terminateInOrder(*process);
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("VXTemp/temp.xml"))));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

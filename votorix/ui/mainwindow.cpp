@@ -11,11 +11,13 @@
 #include "regxexception.h"
 #include "regxreader.h"
 #include "regxwriter.h"
+#include "regxxml.h"
 #include "settingsmanager.h"
 #include "regxstrings.h"
 #include "subjectprinter.h"
 #include "updates.h"
 #include "updateschecker.h"
+#include "workingcopy.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -52,9 +54,11 @@ MainWindow::MainWindow(QWidget* parent)
     QDir().mkpath(SettingsManager::localTemplateDir());
 
     bool recovered = false;
-    if (QFile::exists(SettingsManager::tempFileName())) {
+    if (WorkingCopy::exists()) {
         recoverCrash();
-        recovered = document != nullptr;
+        // A copy still there without a document is one not yet dealt with (the program is
+        // being ended, or it could not be read): the start file must not unpack over it.
+        recovered = document != nullptr || WorkingCopy::exists();
     }
 
     SettingsManager::loadSettings();
@@ -309,16 +313,58 @@ void MainWindow::recoverCrash()
                     "Votorix è andato in crash! Vuoi tentare di ripristinare il file precedentemente aperto?",
                     QMessageBox::Yes | QMessageBox::No, this,
                     Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
-    if (box.exec() != QMessageBox::Yes) {
-        QFile::remove(SettingsManager::tempFileName());
+    const int answer = box.exec();
+    if (answer == QMessageBox::No) {
+        WorkingCopy::remove();
         return;
     }
+    // Unanswered: the program is being ended, and the copy waits for the next start.
+    if (answer != QMessageBox::Yes)
+        return;
     if (!open(SettingsManager::tempFileName()))
         return;
     document->setStatus(New);
     setWindowTitle("Recovered.regx[*]");
     setWindowModified(true);
     actionSave->setEnabled(true);
+    if (document->isProtectionPending())
+        askPasswordOfRecoveredDocument();
+}
+
+// The working copy keeps no password: the recovered document gets it back from the user
+// now, or at the latest when it is saved, never being written unprotected.
+void MainWindow::askPasswordOfRecoveredDocument()
+{
+    QMessageBox::information(this, "File protetto",
+                             "Il file ripristinato era protetto da password. Inserisci la password del file per "
+                             "mantenerne la protezione: se non la inserisci ora, verrà chiesta al salvataggio.",
+                             QMessageBox::Ok);
+    const QString password = getPassword();
+    if (password.isEmpty())
+        return;
+    try {
+        document->setPassword(QString(), password);
+    } catch (const RegxException& e) {
+        QMessageBox::critical(this, "Errore!", QString::fromUtf8(e.what()), QMessageBox::Ok);
+    }
+}
+
+void MainWindow::keepForRecovery()
+{
+    if (!document)
+        return;
+    if (!document->isChanged()) {
+        WorkingCopy::remove();
+        return;
+    }
+    try {
+        // What a file could not carry would leave a copy that cannot be read back: the one
+        // last written stays instead.
+        RegxXml::checkWritable(*document);
+    } catch (const RegxException&) {
+        return;
+    }
+    WorkingCopy::replace(*document);
 }
 
 bool MainWindow::save()
@@ -372,7 +418,8 @@ int MainWindow::closeFile()
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, nullptr,
                         Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
         answer = box.exec();
-        if (answer == QMessageBox::Cancel)
+        // Unanswered (the program is being ended) keeps the document, like Cancel.
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No)
             return QMessageBox::Cancel;
         // A save that failed or was cancelled keeps the document open with its changes.
         if (answer == QMessageBox::Yes && !save())
@@ -380,7 +427,7 @@ int MainWindow::closeFile()
     }
 
     deleteDocument();
-    QFile::remove(SettingsManager::tempFileName());
+    WorkingCopy::remove();
     updateUI();
     return answer;
 }

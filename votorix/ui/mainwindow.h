@@ -36,6 +36,10 @@ public:
     QLabel* statusTextLabel() const;
 
 public slots:
+    // Before the program is ended from outside: unsaved edits go to the working copy, which
+    // the next start offers to recover; a document with nothing to recover leaves nothing
+    // behind. A left-over copy whose recovery is still being asked about stays as it is.
+    void keepForRecovery();
     void documentChanged();
     void documentSaved();
     void updateView();
@@ -84,6 +88,7 @@ private:
     void initUI();
     void applySettings(bool recovered);
     void setDocument(RegxDocument* newDocument);
+    void askPasswordOfRecoveredDocument();
     void connectDocument();
     void deleteDocument();
     void renameTermItems();

@@ -1,0 +1,29 @@
+#ifndef WORKINGCOPY_H
+#define WORKINGCOPY_H
+
+#include <QByteArray>
+#include <QString>
+
+class RegxDocument;
+
+// The XML working copy of the open document (SettingsManager::tempFileName()) and the mark
+// beside it that tells a later recovery that the document was protected. The mark is an
+// empty file: it records the protection, never the password or anything derived from it.
+class WorkingCopy
+{
+public:
+    WorkingCopy() = delete;
+
+    // Puts the XML in place of the working copy in one rename. A protected document's mark
+    // is made before and an unprotected one's removed after, so that an interruption in
+    // between never loses the record of a protection. Returns the error, empty on success.
+    static QString replace(const QByteArray& xml, bool isProtected);
+    // The document as it is now, protected when it has a password or is waiting for one.
+    static QString replace(const RegxDocument& document);
+    static bool exists();
+    static bool wasProtected();
+    static void remove();
+    static QString protectionMarkName();
+};
+
+#endif // WORKINGCOPY_H
