@@ -1,4 +1,4 @@
-// Compresses a generated tree of 2,000 files (about 200 MB) to 7z (LZMA2, level 5, 4 threads,
+// Compresses a generated tree of 2,000 files (about 40 MB) to 7z (LZMA2, level 5, 4 threads,
 // solid) and to Zip (Deflate, level 5, 4 threads) with zolta and with the `7z a` command line,
 // each run as a whole process, in pairs that take turns going first. Prints the time ratios
 // pair by pair (min/median/max) against their goal and the archive sizes, and checks that the
@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* kDefaultEngine = "/usr/lib/p7zip/7z.so";
 constexpr int kFileCount = 2000;
-constexpr std::uint64_t kTotalSize = 200ull * 1000ull * 1000ull;
+constexpr std::uint64_t kTotalSize = 40ull * 1000ull * 1000ull; // some 20 s a run for 7z at level 5
 constexpr unsigned kThreads = 4;
 constexpr double kTimeGoal = 1.05;
 
@@ -162,13 +162,15 @@ bool compare_format( const std::string& self, const std::string& engine, const s
 int run_benchmark( const fs::path& work, const std::string& engine, const std::string& program, int pairs ) {
     fs::create_directories( work );
     if ( !fs::exists( work / "tree.stamp" ) ) {
-        std::cout << "Generating " << kFileCount << " files in " << work / "tree" << " (once) ...\n";
+        std::cout << "Generating " << kFileCount << " files in " << work / "tree" << " (once) ..."
+                  << std::endl;
         fs::remove_all( work / "tree" );
         generate_tree( work / "tree" );
         std::ofstream{ work / "tree.stamp" } << "ok\n";
     }
     const std::string self = fs::canonical( "/proc/self/exe" ).string();
-    std::cout << "Pairs: " << pairs << " counted after one checked pair; ratio = zolta / command line, pair by pair\n";
+    std::cout << "Pairs: " << pairs << " counted after one checked pair; ratio = zolta / command line, pair by pair"
+              << std::endl;
     bool met = compare_format( self, engine, program, work, "7z", pairs );
     met = compare_format( self, engine, program, work, "zip", pairs ) && met;
     return met ? 0 : 2;

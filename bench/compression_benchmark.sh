@@ -2,7 +2,7 @@
 # Compares zolta's archive writing with `7z a` on the same engine, each run as a whole process
 # in pairs that take turns going first, and checks that both archives hold the same tree.
 # Prints the time ratios (min/median/max over the pairs) against their goal and the archive
-# sizes. Not part of the test suites: it writes about 300 MB into the work directory and runs
+# sizes. Not part of the test suites: it writes about 100 MB into the work directory and runs
 # for a few minutes.
 #
 #   bench/compression_benchmark.sh [build-dir] [work-dir] [pairs]

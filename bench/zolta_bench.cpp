@@ -301,7 +301,8 @@ int run_benchmark( const Workspace& space, int pairs ) {
         std::cerr << "Could not generate the data (is the 7z command installed?)\n";
         return 1;
     }
-    std::cout << "Pairs: " << pairs << " counted after one checked pair; ratio = zolta / command line, pair by pair\n";
+    std::cout << "Pairs: " << pairs << " counted after one checked pair; ratio = zolta / command line, pair by pair"
+              << std::endl;
     bool met = folder_case( space, "extraction, flat tree", space.path( "big.7z" ), pairs );
     met = folder_case( space, "extraction, deep tree", space.path( "deep.7z" ), pairs ) && met;
     met = memory_case( space, pairs ) && met;

@@ -22,11 +22,11 @@ bool ends_with_first_volume_extension( const tstring& path ) {
 // What the item accessors read, and what handlers answer without declaring it (7z: IsDir and
 // IsAnti; zip: TimeType and PosixAttrib; wim: Name and StreamId; the stream formats: Path).
 constexpr ZolProperty kAlwaysListedProperties[] = {
-    ZolProperty::Path,     ZolProperty::Name,   ZolProperty::Extension, ZolProperty::IsDir,
-    ZolProperty::Size,     ZolProperty::PackSize, ZolProperty::Attrib,  ZolProperty::CTime,
-    ZolProperty::ATime,    ZolProperty::MTime,  ZolProperty::Encrypted, ZolProperty::CRC,
-    ZolProperty::IsAnti,   ZolProperty::Method, ZolProperty::TimeType,  ZolProperty::PosixAttrib,
-    ZolProperty::SymLink,  ZolProperty::HardLink, ZolProperty::StreamId };
+    ZolProperty::Path,      ZolProperty::Name,     ZolProperty::Extension, ZolProperty::IsDir,
+    ZolProperty::Size,      ZolProperty::PackSize, ZolProperty::Attrib,    ZolProperty::CTime,
+    ZolProperty::ATime,     ZolProperty::MTime,    ZolProperty::Encrypted, ZolProperty::CRC,
+    ZolProperty::IsAnti,    ZolProperty::Method,   ZolProperty::TimeType,  ZolProperty::PosixAttrib,
+    ZolProperty::SymLink,   ZolProperty::HardLink, ZolProperty::StreamId };
 
 // The item properties to read for a listing, in id order: those the handler declares and those
 // always listed. Asking for each of the listed ids instead costs most of a listing's time.
