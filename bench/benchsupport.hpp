@@ -69,7 +69,7 @@ bool same_tree( const fs::path& first, const fs::path& second, std::string& diff
 
 bool same_file_contents( const fs::path& first, const fs::path& second );
 
-// Drops the page cache's dirty pages of earlier runs, so the next run does not pay for them.
+// Writes back what earlier runs left in the page cache, so the next run does not pay for it.
 void settle_disk();
 
 } // namespace bench
