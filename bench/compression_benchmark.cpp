@@ -1,40 +1,39 @@
-// Compresses a generated tree of 2,000 files (about 200 MB) to 7z (LZMA2, level 5, 4 threads,
-// solid) and to Zip (Deflate, level 5, 4 threads), once with zolta and once with the `7z a`
-// command line, and prints the wall times, the archive sizes and their ratios.
+// Compresses a generated tree of 2,000 files (about 40 MB) to 7z (LZMA2, level 5, 4 threads,
+// solid) and to Zip (Deflate, level 5, 4 threads) with zolta and with the `7z a` command line,
+// each run as a whole process, in pairs that take turns going first. Prints the time ratios
+// pair by pair (min/median/max) against their goal and the archive sizes, and checks that the
+// two archives hold the same tree (same files, bytes, modes and times).
 //
-// usage: compression_benchmark <engine library> [work directory] [7z program] [repetitions]
-// With several repetitions each side's best wall time counts.
+//   compression_benchmark run <work-dir> [engine] [7z program] [pairs]
+//   compression_benchmark compress <7z|zip> <folder> <archive> [engine]
+
+#include "benchsupport.hpp"
 
 #include <zolta/zolexception.hpp>
 #include <zolta/zolfilecompressor.hpp>
+#include <zolta/zolformat.hpp>
 #include <zolta/zoltalibrary.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 using namespace zolta;
+using namespace zolta::bench;
 
 namespace {
 
+constexpr const char* kDefaultEngine = "/usr/lib/p7zip/7z.so";
 constexpr int kFileCount = 2000;
-constexpr std::uint64_t kTotalSize = 200ull * 1000ull * 1000ull;
+constexpr std::uint64_t kTotalSize = 40ull * 1000ull * 1000ull; // some 20 s a run for 7z at level 5
 constexpr unsigned kThreads = 4;
+constexpr double kTimeGoal = 1.05;
 
 // Text-like content: words drawn from a small vocabulary, with a share of random bytes, so the
 // data compresses about as well as ordinary documents do.
@@ -73,55 +72,15 @@ void generate_tree( const fs::path& root ) {
     }
 }
 
-double seconds_of( const std::function< void() >& work ) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count();
+const ZolInOutFormat& format_named( const std::string& name ) {
+    return name == "zip" ? static_cast< const ZolInOutFormat& >( ZolFormat::Zip ) : ZolFormat::SevenZip;
 }
 
-// Runs the program with its arguments (no shell), from the given directory; throws on failure.
-void run_program( const std::vector< std::string >& arguments, const fs::path& directory ) {
-    std::vector< char* > argv;
-    for ( const auto& argument : arguments ) {
-        argv.push_back( const_cast< char* >( argument.c_str() ) );
-    }
-    argv.push_back( nullptr );
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init( &actions );
-    posix_spawn_file_actions_addopen( &actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0 );
-    const fs::path previous = fs::current_path();
-    fs::current_path( directory );
-    pid_t child = 0;
-    const int spawned = posix_spawnp( &child, argv[ 0 ], &actions, nullptr, argv.data(), environ );
-    fs::current_path( previous );
-    posix_spawn_file_actions_destroy( &actions );
-    if ( spawned != 0 ) {
-        throw std::runtime_error( "cannot start " + arguments[ 0 ] );
-    }
-    int status = 0;
-    if ( waitpid( child, &status, 0 ) < 0 || !WIFEXITED( status ) || WEXITSTATUS( status ) != 0 ) {
-        throw std::runtime_error( arguments[ 0 ] + " failed" );
-    }
-}
-
-struct Result {
-    double seconds;
-    std::uintmax_t size;
-};
-
-Result best_of( int repetitions, const std::function< Result() >& run ) {
-    Result best = run();
-    for ( int repetition = 1; repetition < repetitions; ++repetition ) {
-        const Result next = run();
-        if ( next.seconds < best.seconds ) {
-            best = next;
-        }
-    }
-    return best;
-}
-
-Result compress_with_zolta( const ZoltaLibrary& lib, const ZolInOutFormat& format, const fs::path& work, const fs::path& out ) {
+// The settings of both sides: level 5, four threads; 7z with LZMA2, solid; Zip with Deflate.
+int compress( const std::string& formatName, const std::string& folder, const std::string& archive,
+              const std::string& engine ) {
+    const ZoltaLibrary lib{ engine };
+    const ZolInOutFormat& format = format_named( formatName );
     ZolFileCompressor compressor{ lib, format };
     compressor.setCompressionLevel( ZolCompressionLevel::Normal );
     compressor.setThreadsCount( kThreads );
@@ -131,71 +90,114 @@ Result compress_with_zolta( const ZoltaLibrary& lib, const ZolInOutFormat& forma
     } else {
         compressor.setCompressionMethod( ZolCompressionMethod::Deflate );
     }
-    fs::remove( out );
-    const fs::path previous = fs::current_path();
-    fs::current_path( work );
-    const double seconds = seconds_of( [ & ] { compressor.compressDirectory( "tree", to_tstring( out ) ); } );
-    fs::current_path( previous );
-    return { seconds, fs::file_size( out ) };
+    compressor.compressDirectory( folder, archive );
+    return 0;
 }
 
-Result compress_with_command_line( const std::string& program, const ZolInOutFormat& format, const fs::path& work, const fs::path& out ) {
-    fs::remove( out );
+std::vector< std::string > command_line_arguments( const std::string& program, const std::string& formatName,
+                                                   const std::string& archive, const std::string& folder ) {
     std::vector< std::string > arguments{ program, "a", "-bd", "-mx=5", "-mmt=" + std::to_string( kThreads ) };
-    if ( format == ZolFormat::SevenZip ) {
+    if ( formatName == "7z" ) {
         arguments.insert( arguments.end(), { "-t7z", "-m0=LZMA2", "-ms=on" } );
     } else {
         arguments.insert( arguments.end(), { "-tzip", "-mm=Deflate" } );
     }
-    arguments.push_back( to_tstring( out ) );
-    arguments.push_back( "tree" );
-    const double seconds = seconds_of( [ & ] { run_program( arguments, work ); } );
-    return { seconds, fs::file_size( out ) };
+    arguments.push_back( archive );
+    arguments.push_back( folder );
+    return arguments;
 }
 
-void report( const char* name, const Result& zolta, const Result& commandLine ) {
-    std::printf( "%-4s zolta %8.2f s %12ju B | 7z a %8.2f s %12ju B | time ratio %.3f, size ratio %.4f\n",
-                 name,
-                 zolta.seconds,
-                 zolta.size,
-                 commandLine.seconds,
-                 commandLine.size,
-                 zolta.seconds / commandLine.seconds,
-                 static_cast< double >( zolta.size ) / static_cast< double >( commandLine.size ) );
+// Byte for byte the same archive, or else archives that extract to the same tree.
+bool same_archived_tree( const std::string& program, const fs::path& work, const fs::path& ours,
+                         const fs::path& theirs, std::string& difference ) {
+    if ( fs::file_size( ours ) == fs::file_size( theirs ) && same_file_contents( ours, theirs ) ) {
+        return true;
+    }
+    const fs::path oursOut = work / "check_zolta";
+    const fs::path theirsOut = work / "check_cli";
+    fs::remove_all( oursOut );
+    fs::remove_all( theirsOut );
+    const bool extracted =
+        run_program( { program, "x", "-bd", "-y", "-o" + oursOut.string(), ours.string() } ).succeeded &&
+        run_program( { program, "x", "-bd", "-y", "-o" + theirsOut.string(), theirs.string() } ).succeeded;
+    const bool same = extracted && same_tree( oursOut, theirsOut, difference );
+    if ( !extracted ) {
+        difference = "an archive does not extract";
+    }
+    fs::remove_all( oursOut );
+    fs::remove_all( theirsOut );
+    return same;
+}
+
+bool compare_format( const std::string& self, const std::string& engine, const std::string& program,
+                     const fs::path& work, const std::string& formatName, int pairs ) {
+    const std::string extension = formatName == "7z" ? ".7z" : ".zip";
+    const fs::path ours = work / ( "zolta" + extension );
+    const fs::path theirs = work / ( "cli" + extension );
+    // Both name the folder the same way, relative to the work folder, so the item paths agree.
+    const std::string folder = ( work / "tree" ).string();
+    bool identical = false;
+    PairOptions options;
+    options.pairs = pairs;
+    options.beforeEachRun = [ & ] {
+        fs::remove( ours );
+        fs::remove( theirs );
+    };
+    options.check = [ & ]( std::string& difference ) {
+        identical = fs::file_size( ours ) == fs::file_size( theirs ) && same_file_contents( ours, theirs );
+        return identical || same_archived_tree( program, work, ours, theirs, difference );
+    };
+    const auto runs = run_pairs( { "zolta", { self, "compress", formatName, folder, ours.string(), engine }, {} },
+                                 { "7z a", command_line_arguments( program, formatName, theirs.string(), folder ), {} },
+                                 options );
+    const bool met = report_times( formatName + " writing", "7z a", runs, kTimeGoal );
+    std::printf( "%-26s zolta %ju B, 7z a %ju B: %s\n", ( formatName + " archive" ).c_str(), fs::file_size( ours ),
+                 fs::file_size( theirs ), identical ? "byte-identical" : "same tree, different bytes" );
+    std::fflush( stdout );
+    fs::remove( ours );
+    fs::remove( theirs );
+    return met;
+}
+
+int run_benchmark( const fs::path& work, const std::string& engine, const std::string& program, int pairs ) {
+    fs::create_directories( work );
+    if ( !fs::exists( work / "tree.stamp" ) ) {
+        std::cout << "Generating " << kFileCount << " files in " << work / "tree" << " (once) ..."
+                  << std::endl;
+        fs::remove_all( work / "tree" );
+        generate_tree( work / "tree" );
+        std::ofstream{ work / "tree.stamp" } << "ok\n";
+    }
+    const std::string self = fs::canonical( "/proc/self/exe" ).string();
+    std::cout << "Pairs: " << pairs << " counted after one checked pair; ratio = zolta / command line, pair by pair"
+              << std::endl;
+    bool met = compare_format( self, engine, program, work, "7z", pairs );
+    met = compare_format( self, engine, program, work, "zip", pairs ) && met;
+    return met ? 0 : 2;
+}
+
+std::string argument( int argc, char** argv, int index, const char* fallback ) {
+    return index < argc ? argv[ index ] : fallback;
 }
 
 } // namespace
 
 int main( int argc, char** argv ) {
-    if ( argc < 2 ) {
-        std::cerr << "usage: " << argv[ 0 ] << " <engine library> [work directory] [7z program] [repetitions]\n";
-        return 2;
-    }
+    const std::string mode = argument( argc, argv, 1, "" );
     try {
-        const fs::path work = fs::absolute( argc > 2 ? argv[ 2 ] : "compression_benchmark_work" );
-        const std::string program = argc > 3 ? argv[ 3 ] : "7z";
-        const int repetitions = argc > 4 ? std::max( 1, std::atoi( argv[ 4 ] ) ) : 1;
-        if ( !fs::exists( work / "tree" ) ) {
-            std::cout << "Generating " << kFileCount << " files in " << work / "tree" << "...\n";
-            generate_tree( work / "tree" );
+        if ( mode == "run" && argc >= 3 ) {
+            const int pairs = std::max( 1, std::atoi( argument( argc, argv, 5, "3" ).c_str() ) );
+            return run_benchmark( fs::absolute( argv[ 2 ] ), argument( argc, argv, 3, kDefaultEngine ),
+                                  argument( argc, argv, 4, "7z" ), pairs );
         }
-        const ZoltaLibrary lib{ argv[ 1 ] };
-        const struct {
-            const char* name;
-            const ZolInOutFormat& format;
-        } runs[] = { { "7z", ZolFormat::SevenZip }, { "zip", ZolFormat::Zip } };
-        for ( const auto& run : runs ) {
-            const fs::path zoltaOut = work / ( std::string{ "zolta" } + run.format.extension() );
-            const fs::path commandLineOut = work / ( std::string{ "cli" } + run.format.extension() );
-            const Result zolta =
-                best_of( repetitions, [ & ] { return compress_with_zolta( lib, run.format, work, zoltaOut ); } );
-            const Result commandLine = best_of(
-                repetitions, [ & ] { return compress_with_command_line( program, run.format, work, commandLineOut ); } );
-            report( run.name, zolta, commandLine );
+        if ( mode == "compress" && argc >= 5 ) {
+            return compress( argv[ 2 ], argv[ 3 ], argv[ 4 ], argument( argc, argv, 5, kDefaultEngine ) );
         }
     } catch ( const std::exception& error ) {
         std::cerr << "benchmark failed: " << error.what() << '\n';
         return 1;
     }
-    return 0;
+    std::cerr << "usage: " << argv[ 0 ] << " run <work-dir> [engine] [7z program] [pairs]\n"
+              << "       " << argv[ 0 ] << " compress <7z|zip> <folder> <archive> [engine]\n";
+    return 2;
 }

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Compares zolta's archive writing with `7z a` on the same engine and prints the time and size
-# ratios. Not part of the test suites: it writes about 300 MB into the work directory and runs
-# for several minutes.
+# Compares zolta's archive writing with `7z a` on the same engine, each run as a whole process
+# in pairs that take turns going first, and checks that both archives hold the same tree.
+# Prints the time ratios (min/median/max over the pairs) against their goal and the archive
+# sizes. Not part of the test suites: it writes about 100 MB into the work directory and runs
+# for a few minutes.
 #
-#   bench/compression_benchmark.sh [build-dir] [work-dir] [repetitions]
+#   bench/compression_benchmark.sh [build-dir] [work-dir] [pairs]
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 work="${2:-${TMPDIR:-/tmp}/zolta-compression-bench}"
-repetitions="${3:-1}"
+pairs="${3:-3}"
 engine="${ZOLTA_ENGINE_PATH:-/usr/lib/p7zip/7z.so}"
 
 program="$build/bench/compression_benchmark"
@@ -20,4 +22,4 @@ fi
 command -v 7z > /dev/null || { echo "The 7z command (p7zip-full) is needed." >&2; exit 1; }
 
 mkdir -p "$work"
-exec "$program" "$engine" "$work" 7z "$repetitions"
+exec "$program" run "$work" "$engine" 7z "$pairs"

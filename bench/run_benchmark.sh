@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Compares zolta with the 7-Zip command line on the same engine and prints the time ratios
-# and the peak memory of extraction to memory. Not part of the test suites: it writes about
-# 500 MB into the work directory and runs for a few minutes.
+# Compares zolta's reading with the 7-Zip command line on the same engine: extraction of a flat
+# and of a deep tree to a folder, extraction to memory and listing of many items, each program
+# run as a whole process in pairs that take turns going first, with the outputs of both sides
+# compared (a difference fails the benchmark). Prints each ratio, min/median/max over the
+# pairs, and the peak memory figures, each against its goal. Not part of the test suites: it
+# generates its data once (about 700 MB, some 500,000 small files for a minute, then deleted)
+# and then runs for a few minutes.
 #
-#   bench/run_benchmark.sh [build-dir] [work-dir] [repetitions]
+#   bench/run_benchmark.sh [build-dir] [work-dir] [pairs]
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
 work="${2:-${TMPDIR:-/tmp}/zolta-bench}"
-repetitions="${3:-3}"
+pairs="${3:-5}"
 engine="${ZOLTA_ENGINE_PATH:-/usr/lib/p7zip/7z.so}"
 
 program="$build/bench/zolta_bench"
@@ -19,4 +23,4 @@ if [ ! -x "$program" ]; then
 fi
 command -v 7z > /dev/null || { echo "The 7z command (p7zip-full) is needed." >&2; exit 1; }
 
-exec "$program" run "$work" "$engine" "$repetitions"
+exec "$program" run "$work" "$engine" "$pairs"

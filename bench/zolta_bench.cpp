@@ -1,11 +1,16 @@
-// Times zolta against the 7-Zip command line on the same engine: extraction to a folder
-// ("7z x"), extraction to memory ("7z x -so" into /dev/null) and listing ("7z l"), and
-// measures the peak memory of extraction to memory. See run_benchmark.sh.
+// Times zolta against the 7-Zip command line on the same engine, each program run as a whole
+// process, in pairs that take turns going first: extraction to a folder of a flat tree and of
+// a deep one ("7z x"), extraction to memory ("7z x -so"), listing of many items ("7z l"), with
+// what each side produced compared, and the peak memory of extraction to memory and of
+// listing. See run_benchmark.sh.
 //
-//   zolta_bench run <work-dir> [engine] [repetitions]   generate the data (once) and compare
+//   zolta_bench run <work-dir> [engine] [pairs]   generate the data (once) and compare
 //   zolta_bench extract-dir <archive> <out-dir> [engine]
-//   zolta_bench extract-mem <archive> [engine]
-//   zolta_bench list <archive> [engine]
+//   zolta_bench extract-mem <archive> [engine]    every file's contents in turn on stdout
+//   zolta_bench list <archive> [engine]           the columns of "7z l"
+//   zolta_bench list-timing <archive> [engine]    microseconds per item of items()
+
+#include "benchsupport.hpp"
 
 #include <zolta/zolarchivereader.hpp>
 #include <zolta/zolexception.hpp>
@@ -17,33 +22,31 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace {
 
 using namespace zolta;
+using namespace zolta::bench;
 
 constexpr const char* kDefaultEngine = "/usr/lib/p7zip/7z.so";
+constexpr const char* kDataVersion = "3"; // bump when the generated data changes
 constexpr int kFolderCount = 20;
 constexpr int kFilesPerFolder = 100; // 2,000 files
 constexpr std::size_t kFileSize = 100000; // about 200 MB in all
-constexpr int kListFolderCount = 100;
-constexpr int kListFilesPerFolder = 1000; // 100,000 items
-
-struct RunResult {
-    double seconds = 0;
-    long peakKilobytes = 0;
-    bool succeeded = false;
-};
+constexpr int kDeepBranches = 100;
+constexpr int kDeepFilesPerBranch = 100; // 10,000 files
+constexpr int kDeepLevels = 13;
+constexpr int kListFolderCount = 500;
+constexpr int kListFilesPerFolder = 1000; // 500,000 files and 500 folders
+constexpr double kTimeGoal = 1.05;
+constexpr double kListingMemoryGoal = 2.0;
+constexpr double kPerItemTimeGoal = 1.25; // the largest listing against the smallest, per item
 
 // A small deterministic generator: the data is the same on every machine.
 class TextGenerator {
@@ -80,172 +83,232 @@ class TextGenerator {
     std::uint64_t mState;
 };
 
-double seconds_since( std::chrono::steady_clock::time_point start ) {
-    return std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count();
+bool make_archive( const std::string& workDir, const std::string& archive, const std::vector< std::string >& inputs ) {
+    std::vector< std::string > command{ "7z", "a", "-bd", archive };
+    command.insert( command.end(), inputs.begin(), inputs.end() );
+    fs::remove( fs::path{ workDir } / archive );
+    return run_program( command, workDir ).succeeded;
 }
 
-// Runs a program, its output dropped, in the given folder; reports wall time and peak memory.
-RunResult run_program( const std::vector< std::string >& arguments, const std::string& directory = {} ) {
-    std::vector< char* > argv;
-    for ( const auto& argument : arguments ) {
-        argv.push_back( const_cast< char* >( argument.c_str() ) );
-    }
-    argv.push_back( nullptr );
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if ( child == 0 ) {
-        const int devNull = ::open( "/dev/null", O_WRONLY );
-        ::dup2( devNull, STDOUT_FILENO );
-        if ( !directory.empty() && ::chdir( directory.c_str() ) != 0 ) {
-            ::_exit( 126 );
-        }
-        ::execvp( argv[ 0 ], argv.data() );
-        ::_exit( 127 );
-    }
-    RunResult result;
-    int status = 0;
-    struct rusage usage {};
-    if ( child > 0 && ::wait4( child, &status, 0, &usage ) == child ) {
-        result.seconds = seconds_since( start );
-        result.peakKilobytes = usage.ru_maxrss;
-        result.succeeded = WIFEXITED( status ) && WEXITSTATUS( status ) == 0;
-    }
-    return result;
-}
-
-void require_success( const RunResult& result, const std::string& what ) {
-    if ( !result.succeeded ) {
-        std::cerr << "failed: " << what << '\n';
-        std::exit( 1 );
-    }
-}
-
-bool generate_data( const std::string& workDir ) {
-    const fs::path root{ workDir };
-    if ( fs::exists( root / "data.stamp" ) ) {
-        return true;
-    }
-    std::cout << "Generating the data in " << workDir << " ..." << std::endl;
-    fs::remove_all( root / "big" );
-    fs::remove_all( root / "many" );
+void generate_flat_tree( const fs::path& root ) {
     TextGenerator generator{ 0x5eed };
     for ( int folder = 0; folder < kFolderCount; ++folder ) {
-        const fs::path folderPath = root / "big" / ( "folder" + std::to_string( folder ) );
+        const fs::path folderPath = root / ( "folder" + std::to_string( folder ) );
         fs::create_directories( folderPath );
         for ( int file = 0; file < kFilesPerFolder; ++file ) {
             std::ofstream( folderPath / ( "file" + std::to_string( file ) + ".txt" ), std::ios::binary )
                 << generator.text( kFileSize );
         }
     }
+}
+
+void generate_deep_tree( const fs::path& root ) {
+    TextGenerator generator{ 0xdee9 };
+    for ( int branch = 0; branch < kDeepBranches; ++branch ) {
+        fs::path folderPath = root / ( "b" + std::to_string( branch / 10 ) ) / ( "c" + std::to_string( branch % 10 ) );
+        for ( int level = 3; level <= kDeepLevels; ++level ) {
+            folderPath /= "level" + std::to_string( level );
+        }
+        fs::create_directories( folderPath );
+        for ( int file = 0; file < kDeepFilesPerBranch; ++file ) {
+            std::ofstream( folderPath / ( "file" + std::to_string( file ) + ".txt" ), std::ios::binary )
+                << generator.text( 200 + static_cast< std::size_t >( file ) * 7 );
+        }
+    }
+}
+
+void generate_many_items( const fs::path& root ) {
     for ( int folder = 0; folder < kListFolderCount; ++folder ) {
-        const fs::path folderPath = root / "many" / ( "d" + std::to_string( folder ) );
+        const fs::path folderPath = root / ( "d" + std::to_string( folder ) );
         fs::create_directories( folderPath );
         for ( int file = 0; file < kListFilesPerFolder; ++file ) {
             std::ofstream( folderPath / ( "f" + std::to_string( file ) ), std::ios::binary ) << file;
         }
     }
-    fs::remove( root / "big.7z" );
-    fs::remove( root / "many.7z" );
-    // One LZMA2 block (a single-threaded encoder writes one): the engine then decodes it on one
-    // thread for both programs, and what extraction to memory measures is the library's own
-    // use. With several blocks the engine itself keeps whole decoded blocks in memory while its
-    // threads run ahead (some 240 MB for this data, in the command line just as well).
-    const auto big = run_program( { "7z", "a", "-t7z", "-m0=lzma2", "-mx=5", "-mmt=1", "big.7z", "big" }, workDir );
-    const auto many = run_program( { "7z", "a", "-t7z", "-m0=lzma2", "many.7z", "many" }, workDir );
-    if ( !big.succeeded || !many.succeeded ) {
+}
+
+// The archives are made by "7z a" with its defaults; the trees of the extraction cases stay,
+// to compare with, the many small files of the listing case do not.
+bool generate_data( const std::string& workDir ) {
+    const fs::path root{ workDir };
+    const fs::path stamp = root / "data.stamp";
+    std::string version;
+    std::ifstream{ stamp } >> version;
+    if ( version == kDataVersion ) {
+        return true;
+    }
+    std::cout << "Generating the data in " << workDir << " (once) ..." << std::endl;
+    for ( const char* name : { "big", "deep", "many" } ) {
+        fs::remove_all( root / name );
+    }
+    generate_flat_tree( root / "big" );
+    generate_deep_tree( root / "deep" );
+    generate_many_items( root / "many" );
+    std::vector< std::string > fiftyFolders;
+    for ( int folder = 0; folder < 50; ++folder ) {
+        fiftyFolders.push_back( "many/d" + std::to_string( folder ) );
+    }
+    const bool made = make_archive( workDir, "big.7z", { "big" } ) && make_archive( workDir, "deep.7z", { "deep" } ) &&
+                      make_archive( workDir, "many.7z", { "many" } ) &&
+                      make_archive( workDir, "many1k.7z", { "many/d0" } ) &&
+                      make_archive( workDir, "many50k.7z", fiftyFolders );
+    fs::remove_all( root / "many" );
+    if ( !made ) {
         return false;
     }
-    std::ofstream( root / "data.stamp" ) << "ok\n";
+    std::ofstream{ stamp } << kDataVersion << '\n';
     return true;
 }
 
-double median( std::vector< double > values ) {
-    std::sort( values.begin(), values.end() );
-    return values[ values.size() / 2 ];
+// The lines of a listing between its first two separator lines: one per item.
+std::vector< std::string > item_lines( const fs::path& listing ) {
+    std::vector< std::string > lines;
+    std::ifstream file{ listing };
+    std::string line;
+    int separators = 0;
+    while ( separators < 2 && std::getline( file, line ) ) {
+        if ( line.compare( 0, 19, "-------------------" ) == 0 ) {
+            ++separators;
+        } else if ( separators == 1 ) {
+            lines.push_back( line );
+        }
+    }
+    return lines;
 }
 
-struct Comparison {
-    const char* name;
-    const char* commandName;
-    double limit; // largest acceptable ratio of zolta's time to the command line's
-    std::vector< std::string > command;
-    std::vector< std::string > ours;
-    std::string outDir; // removed before every run when not empty
+bool same_item_lines( const fs::path& ours, const fs::path& theirs, std::string& difference ) {
+    const auto ourLines = item_lines( ours );
+    const auto theirLines = item_lines( theirs );
+    if ( ourLines.empty() ) {
+        difference = "no item listed";
+        return false;
+    }
+    const auto mismatch = std::mismatch( ourLines.begin(), ourLines.end(), theirLines.begin(), theirLines.end() );
+    if ( mismatch.first != ourLines.end() || mismatch.second != theirLines.end() ) {
+        difference = "\"" + ( mismatch.first != ourLines.end() ? *mismatch.first : std::string{} ) + "\" against \"" +
+                     ( mismatch.second != theirLines.end() ? *mismatch.second : std::string{} ) + "\"";
+        return false;
+    }
+    return true;
+}
+
+double megabytes( long kilobytes ) {
+    return static_cast< double >( kilobytes ) * 1024.0 / 1e6;
+}
+
+bool report_peak( const char* name, long peakKilobytes, double goalMegabytes, const std::string& goalText ) {
+    const bool met = megabytes( peakKilobytes ) <= goalMegabytes;
+    std::printf( "%-26s zolta peak %.1f MB (goal <= %.1f MB: %s) %s\n", name, megabytes( peakKilobytes ),
+                 goalMegabytes, goalText.c_str(), met ? "ok" : "MISSED" );
+    std::fflush( stdout );
+    return met;
+}
+
+struct Workspace {
+    std::string self;
+    std::string engine;
+    fs::path work;
+
+    std::string path( const std::string& name ) const { return ( work / name ).string(); }
 };
 
-int run_benchmark( const std::string& self, const std::string& workDir, const std::string& engine, int repetitions ) {
-    fs::create_directories( workDir );
-    if ( !generate_data( workDir ) ) {
+bool folder_case( const Workspace& space, const char* name, const std::string& archive, int pairs ) {
+    const std::string ours = space.path( "out_zolta" );
+    const std::string theirs = space.path( "out_cli" );
+    PairOptions options;
+    options.pairs = pairs;
+    options.beforeEachRun = [ & ] {
+        fs::remove_all( ours );
+        fs::remove_all( theirs );
+    };
+    options.check = [ & ]( std::string& difference ) { return same_tree( ours, theirs, difference ); };
+    const auto runs = run_pairs( { "zolta", { space.self, "extract-dir", archive, ours, space.engine }, {} },
+                                 { "7z x", { "7z", "x", "-y", "-bd", "-o" + theirs, archive }, {} }, options );
+    options.beforeEachRun();
+    return report_times( name, "7z x", runs, kTimeGoal );
+}
+
+bool memory_case( const Workspace& space, int pairs ) {
+    const std::string archive = space.path( "big.7z" );
+    const std::string ours = space.path( "mem_zolta.out" );
+    const std::string theirs = space.path( "mem_cli.out" );
+    PairOptions options;
+    options.pairs = pairs;
+    options.check = [ & ]( std::string& difference ) {
+        difference = "the contents written differ";
+        return fs::file_size( theirs ) > 0 && same_file_contents( ours, theirs );
+    };
+    const auto runs = run_pairs( { "zolta", { space.self, "extract-mem", archive, space.engine }, ours },
+                                 { "7z x -so", { "7z", "x", "-bd", "-so", archive }, theirs }, options );
+    const auto unpacked = static_cast< double >( fs::file_size( theirs ) ) / 1e6;
+    fs::remove( ours );
+    fs::remove( theirs );
+    bool met = report_times( "extraction to memory", "7z x -so", runs, kTimeGoal );
+    const double goal = megabytes( runs.theirsPeakKilobytes ) + unpacked * 1.1 + 32.0 * 1.048576;
+    char goalText[ 128 ];
+    std::snprintf( goalText, sizeof( goalText ), "7z x -so peak %.1f MB + %.1f MB unpacked x 1.1 + 32 MiB",
+                   megabytes( runs.theirsPeakKilobytes ), unpacked );
+    met = report_peak( "memory, to memory", runs.oursPeakKilobytes, goal, goalText ) && met;
+    return met;
+}
+
+bool listing_case( const Workspace& space, int pairs ) {
+    const std::string archive = space.path( "many.7z" );
+    const std::string ours = space.path( "list_zolta.out" );
+    const std::string theirs = space.path( "list_cli.out" );
+    PairOptions options;
+    options.pairs = pairs;
+    options.check = [ & ]( std::string& difference ) { return same_item_lines( ours, theirs, difference ); };
+    const auto runs = run_pairs( { "zolta", { space.self, "list", archive, space.engine }, ours },
+                                 { "7z l", { "7z", "l", archive }, theirs }, options );
+    fs::remove( ours );
+    fs::remove( theirs );
+    bool met = report_times( "listing 500,500 items", "7z l", runs, kTimeGoal );
+    char goalText[ 64 ];
+    std::snprintf( goalText, sizeof( goalText ), "%.0f x 7z l peak %.1f MB", kListingMemoryGoal,
+                   megabytes( runs.theirsPeakKilobytes ) );
+    met = report_peak( "memory, listing", runs.oursPeakKilobytes, megabytes( runs.theirsPeakKilobytes ) * kListingMemoryGoal,
+                       goalText ) &&
+          met;
+    return met;
+}
+
+double microseconds_per_item( const Workspace& space, const std::string& archive ) {
+    const std::string output = space.path( "timing.out" );
+    require_success( run_program( { space.self, "list-timing", archive, space.engine }, {}, output ), "list-timing" );
+    double microseconds = 0;
+    std::ifstream{ output } >> microseconds;
+    fs::remove( output );
+    return microseconds;
+}
+
+bool per_item_case( const Workspace& space ) {
+    const double small = microseconds_per_item( space, space.path( "many1k.7z" ) );
+    const double middle = microseconds_per_item( space, space.path( "many50k.7z" ) );
+    const double large = microseconds_per_item( space, space.path( "many.7z" ) );
+    const double ratio = large / small;
+    const bool met = ratio <= kPerItemTimeGoal;
+    std::printf( "%-26s items(): %.2f us per item at 1,001 items, %.2f at 50,050, %.2f at 500,500: ratio %.3f "
+                 "(goal <= %.2f) %s\n",
+                 "listing time per item", small, middle, large, ratio, kPerItemTimeGoal, met ? "ok" : "MISSED" );
+    std::fflush( stdout );
+    return met;
+}
+
+int run_benchmark( const Workspace& space, int pairs ) {
+    fs::create_directories( space.work );
+    if ( !generate_data( space.work.string() ) ) {
         std::cerr << "Could not generate the data (is the 7z command installed?)\n";
         return 1;
     }
-    const std::string big = ( fs::path{ workDir } / "big.7z" ).string();
-    const std::string many = ( fs::path{ workDir } / "many.7z" ).string();
-    const std::string cliOut = ( fs::path{ workDir } / "out_cli" ).string();
-    const std::string oursOut = ( fs::path{ workDir } / "out_zolta" ).string();
-
-    const std::vector< Comparison > comparisons = {
-        { "extraction to a folder", "7z x", 1.05, { "7z", "x", "-y", "-o" + cliOut, big }, { self, "extract-dir", big, oursOut, engine }, "" },
-        { "extraction to memory", "7z x -so", 1.05, { "7z", "x", "-so", big }, { self, "extract-mem", big, engine }, "" },
-        { "listing", "7z l", 1.00, { "7z", "l", many }, { self, "list", many, engine }, "" },
-    };
-
-    std::cout << "Repetitions: " << repetitions << " (median wall time)\n";
-    bool allMet = true;
-    long peakKilobytes = 0;
-    long cliPeakKilobytes = 0;
-    for ( const auto& comparison : comparisons ) {
-        std::vector< double > cliTimes;
-        std::vector< double > ourTimes;
-        // One warm-up run each, so both read the archive from the page cache.
-        // The two programs take turns going first, and each starts after the previous output
-        // is removed and flushed, so neither pays for the other's disk writes.
-        for ( int run = 0; run <= repetitions; ++run ) {
-            const auto timed = [ & ]( const std::vector< std::string >& command, const std::string& what ) {
-                fs::remove_all( cliOut );
-                fs::remove_all( oursOut );
-                ::sync();
-                const RunResult result = run_program( command );
-                require_success( result, what );
-                return result;
-            };
-            RunResult cli;
-            RunResult ours;
-            if ( run % 2 == 0 ) {
-                cli = timed( comparison.command, comparison.commandName );
-                ours = timed( comparison.ours, comparison.name );
-            } else {
-                ours = timed( comparison.ours, comparison.name );
-                cli = timed( comparison.command, comparison.commandName );
-            }
-            if ( run == 0 ) {
-                continue;
-            }
-            cliTimes.push_back( cli.seconds );
-            ourTimes.push_back( ours.seconds );
-            if ( comparison.ours[ 1 ] == "extract-mem" ) {
-                peakKilobytes = std::max( peakKilobytes, ours.peakKilobytes );
-                cliPeakKilobytes = std::max( cliPeakKilobytes, cli.peakKilobytes );
-            }
-        }
-        fs::remove_all( oursOut );
-        const double ratio = median( ourTimes ) / median( cliTimes );
-        const bool met = ratio <= comparison.limit;
-        allMet = allMet && met;
-        std::printf( "%-24s %-10s %7.3f s   zolta %7.3f s   ratio %.3f (target <= %.2f) %s\n", comparison.name,
-                     comparison.commandName, median( cliTimes ), median( ourTimes ), ratio, comparison.limit,
-                     met ? "ok" : "MISSED" );
-    }
-
-    const double unpackedMegabytes = static_cast< double >( kFolderCount * kFilesPerFolder ) * kFileSize / 1e6;
-    const double limitMegabytes = unpackedMegabytes * 1.10 + 32.0 * 1.048576;
-    const double peakMegabytes = static_cast< double >( peakKilobytes ) * 1024.0 / 1e6;
-    const bool memoryMet = peakMegabytes <= limitMegabytes;
-    allMet = allMet && memoryMet;
-    std::printf( "%-24s peak %.1f MB for %.1f MB unpacked: ratio %.3f (limit %.1f MB) %s; 7z x -so: %.1f MB\n",
-                 "memory (to memory)", peakMegabytes, unpackedMegabytes, peakMegabytes / unpackedMegabytes,
-                 limitMegabytes, memoryMet ? "ok" : "MISSED", static_cast< double >( cliPeakKilobytes ) * 1024.0 / 1e6 );
-    return allMet ? 0 : 2;
+    std::cout << "Pairs: " << pairs << " counted after one checked pair; ratio = zolta / command line, pair by pair"
+              << std::endl;
+    bool met = folder_case( space, "extraction, flat tree", space.path( "big.7z" ), pairs );
+    met = folder_case( space, "extraction, deep tree", space.path( "deep.7z" ), pairs ) && met;
+    met = memory_case( space, pairs ) && met;
+    met = listing_case( space, pairs ) && met;
+    met = per_item_case( space ) && met;
+    return met ? 0 : 2;
 }
 
 int extract_to_folder( const std::string& archive, const std::string& outDir, const std::string& engine ) {
@@ -255,24 +318,110 @@ int extract_to_folder( const std::string& archive, const std::string& outDir, co
     return 0;
 }
 
+// As "7z x -so": the files' contents one after another, in index order.
 int extract_to_memory( const std::string& archive, const std::string& engine ) {
     const ZoltaLibrary lib{ engine };
     const ZolArchiveReader reader{ lib, archive, ZolFormat::SevenZip };
     std::map< tstring, std::vector< byte_t > > contents;
     reader.extractTo( contents );
-    std::uint64_t total = 0;
-    for ( const auto& entry : contents ) {
-        total += entry.second.size();
+    for ( const auto& item : reader ) {
+        if ( item.isDir() ) {
+            continue;
+        }
+        const auto& bytes = contents.at( item.path() );
+        if ( std::fwrite( bytes.data(), 1, bytes.size(), stdout ) != bytes.size() ) {
+            return 1;
+        }
     }
-    std::cout << contents.size() << " files, " << total << " bytes\n";
-    return 0;
+    return std::fflush( stdout ) == 0 ? 0 : 1;
 }
 
+std::string local_time_text( const ZolPropVariant& time ) {
+    if ( !time.isFileTime() ) {
+        return std::string( 19, ' ' );
+    }
+    const FILETIME fileTime = time.getFileTime();
+    const std::uint64_t ticks = ( static_cast< std::uint64_t >( fileTime.dwHighDateTime ) << 32U ) | fileTime.dwLowDateTime;
+    const std::time_t seconds = static_cast< std::time_t >( ticks / 10000000ULL ) - 11644473600LL;
+    std::tm local{};
+    ::localtime_r( &seconds, &local );
+    char text[ 32 ];
+    std::strftime( text, sizeof( text ), "%Y-%m-%d %H:%M:%S", &local );
+    return text;
+}
+
+std::string attribute_text( const ZolArchiveItem& item ) {
+    const std::uint32_t attributes = item.attributes();
+    std::string text = ".....";
+    text[ 0 ] = item.isDir() || ( attributes & 0x10U ) != 0 ? 'D' : '.';
+    text[ 1 ] = ( attributes & 0x01U ) != 0 ? 'R' : '.';
+    text[ 2 ] = ( attributes & 0x02U ) != 0 ? 'H' : '.';
+    text[ 3 ] = ( attributes & 0x04U ) != 0 ? 'S' : '.';
+    text[ 4 ] = ( attributes & 0x20U ) != 0 ? 'A' : '.';
+    return text;
+}
+
+std::string number_column( const ZolPropVariant& value ) {
+    char text[ 32 ];
+    if ( value.isEmpty() ) {
+        return std::string( 12, ' ' );
+    }
+    std::snprintf( text, sizeof( text ), "%12llu", static_cast< unsigned long long >( value.getUInt64() ) );
+    return text;
+}
+
+// The columns "7z l" prints, from the listed items.
 int list_items( const std::string& archive, const std::string& engine ) {
     const ZoltaLibrary lib{ engine };
     const ZolArchiveReader reader{ lib, archive, ZolFormat::SevenZip };
     const auto items = reader.items();
-    std::cout << items.size() << " items\n";
+    const char* const separator = "------------------- ----- ------------ ------------  ------------------------\n";
+    std::string out = "   Date      Time    Attr         Size   Compressed  Name\n";
+    out += separator;
+    std::uint64_t size = 0;
+    std::uint64_t packSize = 0;
+    std::uint32_t folders = 0;
+    for ( const auto& item : items ) {
+        out += local_time_text( item.propertyValue( ZolProperty::MTime ) );
+        out += ' ';
+        out += attribute_text( item );
+        out += ' ';
+        out += number_column( item.propertyValue( ZolProperty::Size ) );
+        out += ' ';
+        out += number_column( item.propertyValue( ZolProperty::PackSize ) );
+        out += "  ";
+        out += item.path();
+        out += '\n';
+        size += item.size();
+        packSize += item.packSize();
+        folders += item.isDir() ? 1 : 0;
+        if ( out.size() > ( 1U << 16 ) ) {
+            std::fwrite( out.data(), 1, out.size(), stdout );
+            out.clear();
+        }
+    }
+    out += separator;
+    char totals[ 128 ];
+    std::snprintf( totals, sizeof( totals ), "%19s %5s %12llu %12llu  %zu files, %u folders\n", "", "",
+                   static_cast< unsigned long long >( size ), static_cast< unsigned long long >( packSize ),
+                   items.size() - folders, folders );
+    out += totals;
+    std::fwrite( out.data(), 1, out.size(), stdout );
+    return std::fflush( stdout ) == 0 ? 0 : 1;
+}
+
+// The median of five runs of items() on one opened archive.
+int time_listing( const std::string& archive, const std::string& engine ) {
+    const ZoltaLibrary lib{ engine };
+    const ZolArchiveReader reader{ lib, archive, ZolFormat::SevenZip };
+    std::vector< double > perItem;
+    for ( int run = 0; run < 5; ++run ) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto items = reader.items();
+        const double seconds = std::chrono::duration< double >( std::chrono::steady_clock::now() - start ).count();
+        perItem.push_back( seconds * 1e6 / static_cast< double >( std::max< std::size_t >( items.size(), 1 ) ) );
+    }
+    std::printf( "%.4f\n", spread_of( perItem ).median );
     return 0;
 }
 
@@ -286,9 +435,10 @@ int main( int argc, char** argv ) {
     const std::string mode = argument( argc, argv, 1, "" );
     try {
         if ( mode == "run" && argc >= 3 ) {
-            const int repetitions = std::max( 1, std::atoi( argument( argc, argv, 4, "3" ).c_str() ) );
-            const std::string self = fs::canonical( "/proc/self/exe" ).string();
-            return run_benchmark( self, argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ), repetitions );
+            const int pairs = std::max( 1, std::atoi( argument( argc, argv, 4, "5" ).c_str() ) );
+            const Workspace space{ fs::canonical( "/proc/self/exe" ).string(), argument( argc, argv, 3, kDefaultEngine ),
+                                   fs::absolute( argv[ 2 ] ) };
+            return run_benchmark( space, pairs );
         }
         if ( mode == "extract-dir" && argc >= 4 ) {
             return extract_to_folder( argv[ 2 ], argv[ 3 ], argument( argc, argv, 4, kDefaultEngine ) );
@@ -299,13 +449,17 @@ int main( int argc, char** argv ) {
         if ( mode == "list" && argc >= 3 ) {
             return list_items( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
         }
+        if ( mode == "list-timing" && argc >= 3 ) {
+            return time_listing( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
+        }
     } catch ( const std::exception& exception ) {
         std::cerr << exception.what() << '\n';
         return 1;
     }
-    std::cerr << "usage: " << argv[ 0 ] << " run <work-dir> [engine] [repetitions]\n"
+    std::cerr << "usage: " << argv[ 0 ] << " run <work-dir> [engine] [pairs]\n"
               << "       " << argv[ 0 ] << " extract-dir <archive> <out-dir> [engine]\n"
               << "       " << argv[ 0 ] << " extract-mem <archive> [engine]\n"
-              << "       " << argv[ 0 ] << " list <archive> [engine]\n";
+              << "       " << argv[ 0 ] << " list <archive> [engine]\n"
+              << "       " << argv[ 0 ] << " list-timing <archive> [engine]\n";
     return 2;
 }

@@ -1,11 +1,14 @@
 #include "zolta/zolarchivereader.hpp"
 
 #include "internal/cmultivolumeinstream.hpp"
+#include "internal/com.hpp"
+#include "internal/packedproperties.hpp"
 #include "internal/util.hpp"
 #include "zolta/zolerrorcode.hpp"
 #include "zolta/zolexception.hpp"
 #include "zolta/zolformat.hpp"
 
+#include <bitset>
 #include <system_error>
 
 namespace zolta {
@@ -14,6 +17,48 @@ namespace {
 
 bool ends_with_first_volume_extension( const tstring& path ) {
     return path.size() >= 4 && path.compare( path.size() - 4, 4, ".001" ) == 0;
+}
+
+// What the item accessors read, and what handlers answer without declaring it (7z: IsDir and
+// IsAnti; zip: TimeType and PosixAttrib; wim: Name and StreamId; the stream formats: Path).
+constexpr ZolProperty kAlwaysListedProperties[] = {
+    ZolProperty::Path,      ZolProperty::Name,     ZolProperty::Extension, ZolProperty::IsDir,
+    ZolProperty::Size,      ZolProperty::PackSize, ZolProperty::Attrib,    ZolProperty::CTime,
+    ZolProperty::ATime,     ZolProperty::MTime,    ZolProperty::Encrypted, ZolProperty::CRC,
+    ZolProperty::IsAnti,    ZolProperty::Method,   ZolProperty::TimeType,  ZolProperty::PosixAttrib,
+    ZolProperty::SymLink,   ZolProperty::HardLink, ZolProperty::StreamId };
+
+// The item properties to read for a listing, in id order: those the handler declares and those
+// always listed. Asking for each of the listed ids instead costs most of a listing's time.
+std::vector< ZolProperty > listed_item_properties( IInArchive* archive ) {
+    constexpr std::uint32_t kIdCount = static_cast< std::uint32_t >( kLastListedProperty ) + 1;
+    std::bitset< kIdCount > listed;
+    for ( const ZolProperty property : kAlwaysListedProperties ) {
+        listed.set( static_cast< std::uint32_t >( property ) );
+    }
+    UInt32 declaredCount = 0;
+    if ( archive->GetNumberOfProperties( &declaredCount ) != S_OK ) {
+        listed.set();
+    }
+    for ( UInt32 declared = 0; declared < declaredCount && !listed.all(); ++declared ) {
+        BSTR name = nullptr;
+        PROPID id = 0;
+        VARTYPE type = VT_EMPTY;
+        const HRESULT result = archive->GetPropertyInfo( declared, &name, &id, &type );
+        SysFreeString( name );
+        if ( result != S_OK ) {
+            listed.set(); // unsure what the handler holds: read every id
+        } else if ( id < kIdCount ) {
+            listed.set( id );
+        }
+    }
+    std::vector< ZolProperty > properties;
+    for ( std::uint32_t id = 0; id < kIdCount; ++id ) {
+        if ( listed.test( id ) ) {
+            properties.push_back( static_cast< ZolProperty >( id ) );
+        }
+    }
+    return properties;
 }
 
 template< typename Input >
@@ -104,18 +149,21 @@ std::map< ZolProperty, ZolPropVariant > ZolArchiveReader::archiveProperties() co
 }
 
 std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
+    const std::vector< ZolProperty > properties = listed_item_properties( engineArchive() );
     const std::uint32_t count = itemsCount();
     std::vector< ZolArchiveItemInfo > result;
     result.reserve( count );
+    std::vector< std::uint8_t > packed;
     for ( std::uint32_t index = 0; index < count; ++index ) {
-        ZolArchiveItemInfo& item = result.emplace_back( index );
-        for ( std::uint32_t id = 0; id <= static_cast< std::uint32_t >( kLastListedProperty ); ++id ) {
-            const auto property = static_cast< ZolProperty >( id );
-            ZolPropVariant value = itemProperty( index, property );
+        packed.clear();
+        for ( const ZolProperty property : properties ) {
+            const ZolPropVariant value = itemProperty( index, property );
             if ( !value.isEmpty() ) {
-                item.setProperty( property, std::move( value ) );
+                pack_property( packed, property, value );
             }
         }
+        end_packed_properties( packed );
+        result.push_back( ZolArchiveItemInfo{ index, packed } );
     }
     return result;
 }

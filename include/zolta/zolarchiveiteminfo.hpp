@@ -3,23 +3,41 @@
 
 #include "zolta/zolarchiveitem.hpp"
 
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace zolta {
+
+class ZolArchiveReader;
 
 // An archive item whose properties were read once, when it was listed.
 class ZolArchiveItemInfo final : public ZolArchiveItem {
   public:
     explicit ZolArchiveItemInfo( std::uint32_t itemIndex );
 
+    ZolArchiveItemInfo( const ZolArchiveItemInfo& other );
+    ZolArchiveItemInfo( ZolArchiveItemInfo&& other ) noexcept = default;
+    ZolArchiveItemInfo& operator=( const ZolArchiveItemInfo& other );
+    ZolArchiveItemInfo& operator=( ZolArchiveItemInfo&& other ) noexcept = default;
+    ~ZolArchiveItemInfo() override = default;
+
     ZolPropVariant itemProperty( ZolProperty property ) const override;
 
-    const std::map< ZolProperty, ZolPropVariant >& itemProperties() const noexcept;
+    // Every property the item holds, by id.
+    std::map< ZolProperty, ZolPropVariant > itemProperties() const;
 
     void setProperty( ZolProperty property, ZolPropVariant value );
 
   private:
-    std::map< ZolProperty, ZolPropVariant > mItemProperties;
+    // Takes a finished block of packed properties (see the reader's listing).
+    ZolArchiveItemInfo( std::uint32_t itemIndex, const std::vector< std::uint8_t >& packedProperties );
+
+    // One block for all of the item's properties: listings of many items stay small.
+    std::unique_ptr< std::uint8_t[] > mPackedProperties;
+
+    friend class ZolArchiveReader;
 };
 
 } // namespace zolta

@@ -1,0 +1,175 @@
+#include <catch2/catch.hpp>
+
+#include "test_fixtures.hpp"
+
+#include <zolta/zolarchivereader.hpp>
+#include <zolta/zolarchivewriter.hpp>
+#include <zolta/zolexception.hpp>
+#include <zolta/zolformat.hpp>
+#include <zolta/zoltalibrary.hpp>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#if defined( __GLIBC__ )
+#include <malloc.h>
+#endif
+
+using namespace zolta;
+using namespace zolta::test;
+
+namespace {
+
+// Equal down to the last stored bit: kind, reserved words (the engine keeps a time's precision
+// there) and value, strings by their bytes.
+bool same_variant( const ZolPropVariant& first, const ZolPropVariant& second ) {
+    if ( first.vt != second.vt || first.wReserved1 != second.wReserved1 || first.wReserved2 != second.wReserved2 ||
+         first.wReserved3 != second.wReserved3 ) {
+        return false;
+    }
+    if ( first.vt != VT_BSTR ) {
+        return first.uhVal == second.uhVal;
+    }
+    if ( ( first.bstrVal == nullptr ) != ( second.bstrVal == nullptr ) ) {
+        return false;
+    }
+    const UINT size = SysStringByteLen( first.bstrVal );
+    return size == SysStringByteLen( second.bstrVal ) &&
+           ( size == 0 || std::memcmp( first.bstrVal, second.bstrVal, size ) == 0 );
+}
+
+// What asking the archive for every listed id gives.
+std::map< ZolProperty, ZolPropVariant > scanned_properties( const ZolArchiveReader& reader, std::uint32_t index ) {
+    std::map< ZolProperty, ZolPropVariant > properties;
+    for ( std::uint32_t id = 0; id <= static_cast< std::uint32_t >( kLastListedProperty ); ++id ) {
+        const auto property = static_cast< ZolProperty >( id );
+        ZolPropVariant value = reader.itemProperty( index, property );
+        if ( !value.isEmpty() ) {
+            properties.emplace( property, std::move( value ) );
+        }
+    }
+    return properties;
+}
+
+void require_listing_matches_scan( const ZolArchiveReader& reader ) {
+    const auto items = reader.items();
+    REQUIRE( items.size() == reader.itemsCount() );
+    for ( const auto& item : items ) {
+        const auto listed = item.itemProperties();
+        const auto scanned = scanned_properties( reader, item.index() );
+        INFO( "item " << item.index() );
+        REQUIRE( listed.size() == scanned.size() );
+        for ( const auto& entry : scanned ) {
+            INFO( "property " << static_cast< std::uint32_t >( entry.first ) );
+            const auto found = listed.find( entry.first );
+            REQUIRE( found != listed.end() );
+            REQUIRE( same_variant( found->second, entry.second ) );
+            REQUIRE( same_variant( item.propertyValue( entry.first ), entry.second ) );
+        }
+    }
+}
+
+std::vector< byte_t > many_items_archive( const ZoltaLibrary& lib, int itemCount ) {
+    std::vector< std::vector< byte_t > > contents;
+    contents.reserve( static_cast< std::size_t >( itemCount ) );
+    ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+    for ( int index = 0; index < itemCount; ++index ) {
+        const std::string text = std::to_string( index );
+        contents.emplace_back( text.begin(), text.end() );
+        writer.addFile( contents.back(), "folder" + std::to_string( index % 10 ) + "/item" + text + ".txt" );
+    }
+    std::vector< byte_t > archive;
+    writer.compressTo( archive );
+    return archive;
+}
+
+} // namespace
+
+TEST_CASE( "ZolArchiveReader: Listed items hold what a scan of every id finds", "[zolarchivereader][items]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ZolInFormat* const formats[] = { &ZolFormat::Zip,  &ZolFormat::BZip2, &ZolFormat::Rar,  &ZolFormat::Lzh,
+                                           &ZolFormat::SevenZip, &ZolFormat::Lzma, &ZolFormat::Xz, &ZolFormat::Rar5,
+                                           &ZolFormat::Wim,  &ZolFormat::Iso,   &ZolFormat::Split, &ZolFormat::Tar,
+                                           &ZolFormat::GZip };
+    int listedArchives = 0;
+    for ( const auto& entry : fs::recursive_directory_iterator{ test_archives_dir } ) {
+        if ( !entry.is_regular_file() ) {
+            continue;
+        }
+        for ( const ZolInFormat* format : formats ) {
+            try {
+                // The suite's password opens the archives with encrypted headers too.
+                const ZolArchiveReader reader{ lib, to_tstring( entry.path() ), *format, "quartzmilk" };
+                INFO( "archive " << entry.path() << " as format " << static_cast< int >( format->id() ) );
+                require_listing_matches_scan( reader );
+                ++listedArchives;
+            } catch ( const ZolException& ) {
+                // not an archive of this format
+            }
+        }
+    }
+    REQUIRE( listedArchives > 50 );
+}
+
+TEST_CASE( "ZolArchiveReader: A listing keeps its items small", "[zolarchivereader][items]" ) {
+#if defined( __GLIBC__ ) && __GLIBC_PREREQ( 2, 33 )
+    // Sanitizer builds keep their own heap, which mallinfo2 does not see: the figure is then 0.
+    constexpr int kItemCount = 2000;
+    constexpr std::size_t kMaxBytesPerItem = 256;
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const std::vector< byte_t > archive = many_items_archive( lib, kItemCount );
+    const ZolArchiveReader reader{ lib, archive, ZolFormat::SevenZip };
+
+    const std::size_t before = mallinfo2().uordblks;
+    const auto items = reader.items();
+    const std::size_t after = mallinfo2().uordblks;
+
+    REQUIRE( items.size() == static_cast< std::size_t >( kItemCount ) );
+    const std::size_t retained = after > before ? after - before : 0;
+    REQUIRE( retained / kItemCount <= kMaxBytesPerItem );
+#endif
+}
+
+TEST_CASE( "ZolArchiveItemInfo: Stored properties read back exactly", "[zolarchiveiteminfo][setProperty]" ) {
+    ZolPropVariant time{ FILETIME{ 0x89ABCDEF, 0x01D2C3B4 } };
+    time.wReserved1 = 23; // a time's precision, as the engine marks it
+    ZolPropVariant nullString;
+    nullString.vt = VT_BSTR;
+    ZolPropVariant oddBytes;
+    oddBytes.vt = VT_BSTR;
+    oddBytes.bstrVal = SysAllocStringByteLen( "abc", 3 );
+    ZolPropVariant foreignKind;
+    foreignKind.vt = 0x2011; // a kind the library never makes
+    foreignKind.uhVal = 0x1122334455667788ULL;
+
+    const std::vector< ZolPropVariant > values = { ZolPropVariant{ true },
+                                                   ZolPropVariant{ std::uint8_t{ 0xAB } },
+                                                   ZolPropVariant{ std::int16_t{ -2 } },
+                                                   ZolPropVariant{ std::uint32_t{ 0xA1ED8000 } },
+                                                   ZolPropVariant{ std::uint64_t{ 0xFEDCBA9876543210ULL } },
+                                                   time,
+                                                   ZolPropVariant{ L"" },
+                                                   ZolPropVariant{ L"dir/\u00e9\u4e16\U0001F600.txt" },
+                                                   ZolPropVariant{ std::wstring{ L"nul\0inside", 10 } },
+                                                   ZolPropVariant{ std::wstring{ L"lone\xD800surrogate" } },
+                                                   nullString,
+                                                   oddBytes,
+                                                   foreignKind };
+    ZolArchiveItemInfo item{ 7 };
+    std::uint32_t id = 0;
+    for ( const auto& value : values ) {
+        item.setProperty( static_cast< ZolProperty >( id * 37 ), value );
+        ++id;
+    }
+    item.setProperty( ZolProperty::NoProperty, values.front() ); // replaces, never duplicates
+
+    const ZolArchiveItemInfo copy{ item };
+    REQUIRE( copy.itemProperties().size() == values.size() );
+    for ( id = 0; id < values.size(); ++id ) {
+        INFO( "value " << id );
+        REQUIRE( same_variant( copy.itemProperty( static_cast< ZolProperty >( id * 37 ) ), values[ id ] ) );
+    }
+    REQUIRE( copy.itemProperty( ZolProperty::Path ).isEmpty() );
+}
