@@ -13,6 +13,7 @@
 #include "tablewidgetpainter.h"
 
 #include <QMessageBox>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -50,7 +51,44 @@ SubjectWidget::SubjectWidget(QWidget* parent)
     buttonWidget->move(buttonWidget->x(), buttonWidget->y() - 8);
     deleteButton->setText("Elimina selez.");
 
+    // The chart's widget covers the corner where these two are drawn: keep them above it, so
+    // that the mouse reaches them.
+    avgChartButton->raise();
+    chartTypeBox->raise();
+    fitTextsToFont();
+
     initPlot();
+}
+
+void SubjectWidget::fitTextsToFont()
+{
+    // Room for the widest value a label holds (an average or mark such as 7.25, a count of
+    // a hundred), then boxes as wide as their captions and values need.
+    for (QLabel* value : {subjectAvg_lbl, writtenAvg_lbl, oralAvg_lbl, practiceAvg_lbl, highestMark_lbl,
+                          lowestMark_lbl, goodMarks_lbl, badMarks_lbl})
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0.00")));
+    groupBox_2->resize(qMax(groupBox_2->width(), groupBox_2->sizeHint().width()), groupBox_2->height());
+    groupBox_3->move(qMax(groupBox_3->x(), groupBox_2->geometry().right() + 4), groupBox_3->y());
+    groupBox_3->resize(qMax(groupBox_3->width(), groupBox_3->sizeHint().width()), groupBox_3->height());
+
+    for (QPushButton* button : {editButton, deleteButton, deleteAllButton})
+        GuiUtil::fitButtonText(button);
+
+    // The mark editor's date whole; the average box makes way when the editor grows.
+    markWidget->resize(qMax(markWidget->width(), markWidget->sizeHint().width()), markWidget->height());
+    const int avgPlotX = qMax(avgPlot->x(), markWidget->geometry().right() + 6);
+    avgPlot->move(qMin(avgPlotX, width() - avgPlot->width()), avgPlot->y());
+
+    // The mark, its type and its date whole; the description gives way (it has a tooltip).
+    const int padding = 2 * (marksTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, marksTable) + 1) + 2;
+    QFont bold = marksTable->font();
+    bold.setWeight(75);
+    int typeWidth = 0;
+    for (const QString& type : strings::tipiVoti)
+        typeWidth = qMax(typeWidth, marksTable->fontMetrics().horizontalAdvance(type));
+    marksTable->setColumnWidth(0, qMax(40, QFontMetrics(bold).horizontalAdvance(QStringLiteral("10.25")) + padding));
+    marksTable->setColumnWidth(1, qMax(50, typeWidth + padding));
+    marksTable->setColumnWidth(2, qMax(80, marksTable->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + padding));
 }
 
 void SubjectWidget::initPlot()
@@ -156,12 +194,16 @@ void SubjectWidget::updateMarkChart(int markFilter)
     subjectPlot->graph(0)->data()->clear();
     subjectPlot->updateStyle();
     int position = 0;
+    // Keys are the marks' rows here: the tooltip names each mark's own month.
+    QVector<int> months;
     for (int index : shownMarkIndexes()) {
         const Mark* mark = subject->markAt(index);
         if (regxutil::inMask(mark->type(), markFilter))
             subjectPlot->graph(0)->addData(position, mark->value());
+        months << mark->date().month();
         ++position;
     }
+    subjectPlot->setPointMonths(months);
     QString title = "Voti";
     if (markFilter != 7)
         title += " " + strings::tipiVotiPlurali.value(markFilter >> 1);
@@ -190,6 +232,7 @@ void SubjectWidget::updateAvgChart()
         return;
     subjectPlot->setTitle("Media di " + subject->name());
     subjectPlot->setTipTitle("Media di ");
+    subjectPlot->setPointMonths({});
     subjectPlot->xAxis->setVisible(true);
     QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
     for (int i = 0; i < plots::months.size(); ++i)

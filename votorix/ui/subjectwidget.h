@@ -57,6 +57,7 @@ private:
     QList<int> shownMarkIndexes() const;
     bool inTermFilter(const Mark& mark) const;
     void appendRow(const Mark& mark);
+    void fitTextsToFont();
     void setEditing(bool editing);
     void updateStatistics();
     void updateSelectionButtons();
