@@ -66,7 +66,7 @@ void SubjectWidget::fitTextsToFont()
     // a hundred), then boxes as wide as their captions and values need.
     for (QLabel* value : {subjectAvg_lbl, writtenAvg_lbl, oralAvg_lbl, practiceAvg_lbl, highestMark_lbl,
                           lowestMark_lbl, goodMarks_lbl, badMarks_lbl})
-        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0.00")));
+        value->setMinimumWidth(value->fontMetrics().boundingRect(QRect(), Qt::AlignLeft, QStringLiteral("0.00")).width() + 1);
     groupBox_2->resize(qMax(groupBox_2->width(), groupBox_2->sizeHint().width()), groupBox_2->height());
     groupBox_3->move(qMax(groupBox_3->x(), groupBox_2->geometry().right() + 4), groupBox_3->y());
     groupBox_3->resize(qMax(groupBox_3->width(), groupBox_3->sizeHint().width()), groupBox_3->height());
