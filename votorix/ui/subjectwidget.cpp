@@ -62,15 +62,7 @@ SubjectWidget::SubjectWidget(QWidget* parent)
 
 void SubjectWidget::fitTextsToFont()
 {
-    // Room for the widest value a label holds (an average or mark such as 7.25, a count of
-    // a hundred), then boxes as wide as their captions and values need.
-    for (QLabel* value : {subjectAvg_lbl, writtenAvg_lbl, oralAvg_lbl, practiceAvg_lbl, highestMark_lbl,
-                          lowestMark_lbl, goodMarks_lbl, badMarks_lbl})
-        value->setMinimumWidth(value->fontMetrics().boundingRect(QRect(), Qt::AlignLeft, QStringLiteral("0.00")).width() + 1);
-    groupBox_2->resize(qMax(groupBox_2->width(), groupBox_2->sizeHint().width()), groupBox_2->height());
-    groupBox_3->move(qMax(groupBox_3->x(), groupBox_2->geometry().right() + 4), groupBox_3->y());
-    groupBox_3->resize(qMax(groupBox_3->width(), groupBox_3->sizeHint().width()), groupBox_3->height());
-
+    fitStatisticsBoxes();
     for (QPushButton* button : {editButton, deleteButton, deleteAllButton})
         GuiUtil::fitButtonText(button);
 
@@ -79,16 +71,37 @@ void SubjectWidget::fitTextsToFont()
     const int avgPlotX = qMax(avgPlot->x(), markWidget->geometry().right() + 6);
     avgPlot->move(qMin(avgPlotX, width() - avgPlot->width()), avgPlot->y());
 
+    fitMarkColumns();
+}
+
+void SubjectWidget::fitStatisticsBoxes()
+{
+    // Room for the widest value a label holds (an average or mark such as 7.25, a count of
+    // a hundred), then boxes as wide as their captions and values need.
+    for (QLabel* value : {subjectAvg_lbl, writtenAvg_lbl, oralAvg_lbl, practiceAvg_lbl, highestMark_lbl,
+                          lowestMark_lbl, goodMarks_lbl, badMarks_lbl}) {
+        const QRect widest = value->fontMetrics().boundingRect(QRect(), Qt::AlignLeft, QStringLiteral("0.00"));
+        value->setMinimumWidth(widest.width() + 1);
+    }
+    groupBox_2->resize(qMax(groupBox_2->width(), groupBox_2->sizeHint().width()), groupBox_2->height());
+    groupBox_3->move(qMax(groupBox_3->x(), groupBox_2->geometry().right() + 4), groupBox_3->y());
+    groupBox_3->resize(qMax(groupBox_3->width(), groupBox_3->sizeHint().width()), groupBox_3->height());
+}
+
+void SubjectWidget::fitMarkColumns()
+{
     // The mark, its type and its date whole; the description gives way (it has a tooltip).
     const int padding = 2 * (marksTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, marksTable) + 1) + 2;
+    const QFontMetrics metrics = marksTable->fontMetrics();
     QFont bold = marksTable->font();
     bold.setWeight(75);
     int typeWidth = 0;
     for (const QString& type : strings::tipiVoti)
-        typeWidth = qMax(typeWidth, marksTable->fontMetrics().horizontalAdvance(type));
-    marksTable->setColumnWidth(0, qMax(40, QFontMetrics(bold).horizontalAdvance(QStringLiteral("10.25")) + padding));
-    marksTable->setColumnWidth(1, qMax(50, typeWidth + padding));
-    marksTable->setColumnWidth(2, qMax(80, marksTable->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + padding));
+        typeWidth = qMax(typeWidth, metrics.horizontalAdvance(type));
+    const int needed[] = {QFontMetrics(bold).horizontalAdvance(QStringLiteral("10.25")), typeWidth,
+                          metrics.horizontalAdvance(QStringLiteral("00/00/0000"))};
+    for (int column = 0; column < 3; ++column)
+        marksTable->setColumnWidth(column, qMax(marksTable->columnWidth(column), needed[column] + padding));
 }
 
 void SubjectWidget::initPlot()
