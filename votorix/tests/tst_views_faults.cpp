@@ -228,10 +228,15 @@ void TestViewsFaults::labelsAndValuesShownWhole()
     window->tabWidget->setCurrentIndex(tab);
     QWidget* page = tab == 0 ? static_cast<QWidget*>(window->generalWidget) : window->subjectWidget;
     if (tab == 1) {
-        // The widest values of the year: 7.25 highest, 4.5 lowest; a two-place average.
-        QCOMPARE(window->subjectWidget->highestMark_lbl->text(), QString("9"));
-        window->subjectWidget->lowestMark_lbl->setText("5.75");
-        window->subjectWidget->highestMark_lbl->setText("7.25");
+        // Marks of two decimals as the highest and the lowest.
+        Subject* subject = document->subjectAt(0);
+        subject->removeAll();
+        subject->addMark(Mark(7.25, Written, QDate(2023, 10, 2), "Verifica"));
+        subject->addMark(Mark(5.75, Oral, QDate(2023, 11, 3), "Interrogazione"));
+        window->subjectWidget->updateView();
+        QCOMPARE(window->subjectWidget->highestMark_lbl->text(), QString("7.25"));
+        QCOMPARE(window->subjectWidget->lowestMark_lbl->text(), QString("5.75"));
+        QCOMPARE(window->subjectWidget->subjectAvg_lbl->text(), QString("6.5"));
     }
     QApplication::processEvents();
     const QStringList cut = cut_widgets(page);
