@@ -18,25 +18,40 @@ void GeneralPrinter::paintBlocks(QPainter& painter, int pageWidth, int m, int y)
     int usable = pageWidth - 2 * m;
     if (auto* table = dynamic_cast<TableWidgetPainter*>(blocks().at(0))) {
         table->setWidth(usable);
-        table->paint(painter, QPoint(m, y));
-        y = table->y2();
+        y = paintTable(painter, *table, m, y);
     }
     y += m / 2;
     if (auto* row = dynamic_cast<SingleRowPainter*>(blocks().at(1))) {
         row->setWidth(usable);
+        y = placeBlock(painter, y, row->measure(painter));
         row->paint(painter, QPoint(m, y));
         y = row->y2();
     }
     y += m / 2;
+
+    // The chart and the month grid beside it go on the same page.
+    auto* chart = dynamic_cast<PlotPainter*>(blocks().at(2));
+    auto* map = dynamic_cast<MapPainter*>(blocks().at(3));
+    int chartWidth = 0;
+    int height = 0;
+    if (chart) {
+        const int screenWidth = chart->chart() ? chart->chart()->width() : chart->width();
+        chart->setScale(chartScale(pageWidth, m, screenWidth));
+        chartWidth = chart->scaledWidth();
+        height = chart->scaledHeight();
+    }
+    if (map) {
+        map->setWidth(usable - chartWidth);
+        height = qMax(height, map->measure(painter));
+    }
+    y = placeBlock(painter, y, height);
     int nextX = m;
-    if (auto* chart = dynamic_cast<PlotPainter*>(blocks().at(2))) {
-        const int chartWidth = chart->chart() ? chart->chart()->width() : chart->width();
-        chart->setScale(chartScale(pageWidth, m, chartWidth));
+    if (chart) {
         chart->paint(painter, QPoint(m, y));
         usable -= chart->width();
         nextX = m + chart->width();
     }
-    if (auto* map = dynamic_cast<MapPainter*>(blocks().at(3))) {
+    if (map) {
         map->setWidth(usable);
         map->paint(painter, QPoint(nextX, y));
     }

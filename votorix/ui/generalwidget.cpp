@@ -57,6 +57,11 @@ void GeneralWidget::initUI()
     plot->xAxis->setTickLength(4, 4);
     plot->addGraph();
     ui->addButton->setIconSize(QSize(16, 16));
+
+    // Captions whole in any font: the buttons grow to their texts, the check boxes' gap gives way.
+    for (QPushButton* button : {ui->addButton, ui->renameButton, ui->deleteButton, ui->deleteAllButton})
+        GuiUtil::fitButtonText(button);
+    GuiUtil::fitRowSpacing(ui->horizontalLayout, ui->groupBox_5->contentsRect().width());
 }
 
 void GeneralWidget::updateDocument(RegxDocument* document)

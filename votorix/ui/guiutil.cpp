@@ -2,10 +2,13 @@
 
 #include "settingsmanager.h"
 
+#include <QBoxLayout>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 
 int GuiUtil::rowSelectedCount(QTableWidget* table)
@@ -32,4 +35,41 @@ void GuiUtil::centerWindow(QWidget* window)
         return;
     window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
                                             screen->availableGeometry()));
+}
+
+QString GuiUtil::literalText(const QString& text)
+{
+    QString literal = text;
+    return literal.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+void GuiUtil::fitButtonText(QPushButton* button)
+{
+    if (!button)
+        return;
+    // What the style keeps for the frame and margins round the text of a button of any width.
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = QRect(0, 0, 200, button->height());
+    const int frame = 200 - button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    int needed = frame + button->fontMetrics().horizontalAdvance(button->text());
+    if (!button->icon().isNull())
+        needed += button->iconSize().width() + 4;
+    if (button->minimumWidth() < needed)
+        button->setMinimumWidth(needed);
+    if (button->maximumWidth() < needed)
+        button->setMaximumWidth(needed);
+}
+
+void GuiUtil::fitRowSpacing(QBoxLayout* row, int width)
+{
+    if (!row || row->count() < 2)
+        return;
+    const QMargins margins = row->contentsMargins();
+    int used = margins.left() + margins.right();
+    for (int i = 0; i < row->count(); ++i)
+        used += row->itemAt(i)->sizeHint().width();
+    const int room = (width - used) / (row->count() - 1);
+    if (room < row->spacing())
+        row->setSpacing(qMax(0, room));
 }

@@ -3,6 +3,9 @@
 
 #include <QColor>
 
+class QBoxLayout;
+class QPushButton;
+class QString;
 class QTableWidget;
 class QWidget;
 
@@ -15,6 +18,13 @@ public:
     static int rowSelectedCount(QTableWidget* table);
     static QColor colorAvg(double average);
     static void centerWindow(QWidget* window);
+
+    // A user's text for a tab or button caption, where a single "&" would mark a shortcut.
+    static QString literalText(const QString& text);
+    // Widens a button's limits so that its text and icon fit, whatever the font.
+    static void fitButtonText(QPushButton* button);
+    // Narrows the gaps of a row of widgets when their sizes and the gaps exceed the width.
+    static void fitRowSpacing(QBoxLayout* row, int width);
 };
 
 #endif // GUIUTIL_H

@@ -2,6 +2,7 @@
 
 #include "aboutdialog.h"
 #include "appinfo.h"
+#include "busycursor.h"
 #include "fileinfodialog.h"
 #include "generalprinter.h"
 #include "guiutil.h"
@@ -195,7 +196,7 @@ void MainWindow::renameTermItems()
 
 void MainWindow::addSubjectTab(const QString& name)
 {
-    tabWidget->addTab(new QWidget(this), name);
+    tabWidget->addTab(new QWidget(this), GuiUtil::literalText(name));
 }
 
 bool MainWindow::onSubjectTab() const
@@ -241,7 +242,7 @@ void MainWindow::on_generalWidget_subjectAdded(QString name)
 
 void MainWindow::on_generalWidget_subjectEdited(unsigned int index, QString name)
 {
-    tabWidget->setTabText(static_cast<int>(index), name);
+    tabWidget->setTabText(static_cast<int>(index), GuiUtil::literalText(name));
 }
 
 void MainWindow::on_generalWidget_subjectDeleted(unsigned int index)
@@ -292,6 +293,7 @@ void MainWindow::deleteDocument()
 bool MainWindow::open(const QString& path)
 {
     try {
+        const BusyCursor busy;
         RegxDocument* opened = RegxReader::readFile(path, [this] { return getPassword(); });
         setDocument(opened);
     } catch (const RegxException& e) {
@@ -376,6 +378,7 @@ bool MainWindow::save()
         return saveAs();
     case Unsaved:
         try {
+            const BusyCursor busy;
             RegxWriter::writeFile(*document, document->filePath(), [this] { return getPassword(); });
         } catch (const RegxException& e) {
             QMessageBox::information(this, "Errore", QString::fromUtf8(e.what()), QMessageBox::Ok);
@@ -399,6 +402,7 @@ bool MainWindow::saveAs()
     if (!name.endsWith(regxSuffix))
         name += regxSuffix;
     try {
+        const BusyCursor busy;
         RegxWriter::writeFile(*document, name, [this] { return getPassword(); });
     } catch (const RegxException& e) {
         QMessageBox::critical(this, "Errore", QString::fromUtf8(e.what()), QMessageBox::Ok);
@@ -434,6 +438,7 @@ int MainWindow::closeFile()
 
 QString MainWindow::getPassword()
 {
+    const BusyCursor::Pause askingTheUser;
     QInputDialog dialog(this);
     dialog.setWindowTitle("Inserisci la password");
     dialog.setWindowIcon(QIcon(":/icons/default/48x48/lock.png"));

@@ -26,7 +26,9 @@ MarkWidget::MarkWidget(QWidget* parent)
     markTypeBox->setMinimumHeight(24);
     markTypeBox->setMaximumWidth(markTypeBox->width() - 15);
     dateEdit->setCalendarPopup(false);
-    dateEdit->setMaximumWidth(dateEdit->width() - 15);
+    // The whole date, in the marks table's form whatever the user's locale.
+    dateEdit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    dateEdit->setMaximumWidth(qMax(dateEdit->width() - 15, dateEdit->sizeHint().width()));
 
     const QFontMetrics metrics(markEdit->font());
     markEdit->setMinimumWidth(static_cast<int>(metrics.horizontalAdvance(markEdit->placeholderText()) * 1.25));

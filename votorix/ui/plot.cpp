@@ -4,6 +4,7 @@
 #include "settingsmanager.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -105,6 +106,43 @@ QString Plot::monthHeading(double key)
     return plots::fullMonths.at(index);
 }
 
+QString Plot::calendarMonthName(int month)
+{
+    // The school year's months by their names; July and August, rare as they are, too.
+    const int schoolPosition = (month + 3) % 12;
+    if (schoolPosition < plots::fullMonths.size())
+        return plots::fullMonths.at(schoolPosition);
+    const QString name = QLocale(QLocale::Italian).standaloneMonthName(month);
+    return name.left(1).toUpper() + name.mid(1);
+}
+
+void Plot::setPointMonths(const QVector<int>& calendarMonths)
+{
+    pointMonths = calendarMonths;
+}
+
+QString Plot::tipHeading(double key) const
+{
+    if (pointMonths.isEmpty())
+        return monthHeading(key);
+    const int index = static_cast<int>(key);
+    if (key < 0 || index >= pointMonths.size())
+        return QString();
+    return calendarMonthName(pointMonths.at(index));
+}
+
+void Plot::leaveEvent(QEvent* event)
+{
+    tipLabel->hide();
+    QCustomPlot::leaveEvent(event);
+}
+
+void Plot::hideEvent(QHideEvent* event)
+{
+    tipLabel->hide();
+    QCustomPlot::hideEvent(event);
+}
+
 void Plot::plotMouseMove(QMouseEvent* event)
 {
     QCPAbstractPlottable* plottable = plottableAt(event->pos(), false);
@@ -128,7 +166,7 @@ void Plot::plotMouseMove(QMouseEvent* event)
             tipLabel->setText(QString("<h3 style=\"margin-bottom:-20px;\">%1%2</h3>"
                                       "<p style=\"position:relative;font-size:11pt;"
                                       "margin-top:-20px;\">%3</p>")
-                                  .arg(tipTitle, monthHeading(k), QString::number(v, 'f', 2)));
+                                  .arg(tipTitle, tipHeading(k), QString::number(v, 'f', 2)));
             tipLabel->adjustSize();
             int left = static_cast<int>(xAxis->coordToPixel(k) + 3);
             if (tipLabel->width() + left > width())

@@ -43,6 +43,16 @@ int PlotPainter::height() const
     return drawnHeight;
 }
 
+int PlotPainter::scaledWidth() const
+{
+    return plot ? qRound(plot->width() * scaleFactor) : 0;
+}
+
+int PlotPainter::scaledHeight() const
+{
+    return plot ? qRound(plot->height() * scaleFactor) : 0;
+}
+
 const Plot* PlotPainter::chart() const
 {
     return plot;

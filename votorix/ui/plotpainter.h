@@ -17,6 +17,9 @@ public:
     void setScale(int scale);
     int width() const;
     int height() const;
+    // The size that the next paint draws at the current scale.
+    int scaledWidth() const;
+    int scaledHeight() const;
     const Plot* chart() const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "appinfo.h"
 #include "ipainter.h"
+#include "tablewidgetpainter.h"
 #include "painterfonts.h"
 
 #include <QDesktopServices>
@@ -24,6 +25,9 @@ PrinterManager::PrinterManager(const QString& docName, const QList<IPainter*>& p
                    "solo indicative e possono non corrispondere alle medie reali!")
     , printer(QPrinter::HighResolution)
     , painters(painters)
+    , pageWidth(0)
+    , pageHeight(0)
+    , contentTop(0)
 {
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setColorMode(QPrinter::Color);
@@ -123,35 +127,116 @@ bool PrinterManager::printTo(QPrinter* printer)
     if (!painter.begin(printer))
         return false;
     const QRect page = printer->pageRect(QPrinter::DevicePixel).toRect();
-    paintPage(painter, page.width(), page.height());
+    paintPage(painter, page.width(), page.height(), [printer] { return printer->newPage(); });
     const bool ended = painter.end();
     return ended && printer->printerState() != QPrinter::Error;
 }
 
-void PrinterManager::paintPage(QPainter& painter, int W, int H)
+void PrinterManager::paintPage(QPainter& painter, int W, int H, const PageBreak& newPage)
 {
     if (painters.size() != 4)
         return;
+    pageWidth = W;
+    pageHeight = H;
+    pageBreak = newPage;
+    preparePainter(painter);
+    const int y = paintHeading(painter);
+    paintBlocks(painter, W, margin(W), y);
+    paintFooter(painter);
+    pageBreak = PageBreak();
+}
+
+void PrinterManager::preparePainter(QPainter& painter) const
+{
     painter.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     painter.setPen(QPen(QBrush(Qt::black), 2, Qt::SolidLine));
     painter.setBrush(QBrush(Qt::transparent, Qt::SolidPattern));
+}
 
+int PrinterManager::paintHeading(QPainter& painter)
+{
     const int TH = QFontMetrics(painterfonts::title_font(), painter.device()).height();
     const int SH = QFontMetrics(painterfonts::subtitle_font(), painter.device()).height();
-    const int m = margin(W);
+    const int m = margin(pageWidth);
     int y = 2 * m;
 
     painter.setFont(painterfonts::title_font());
-    painter.drawText(QRect(0, y, W, TH), Qt::AlignCenter, headerTitle);
+    painter.drawText(QRect(0, y, pageWidth, TH), Qt::AlignCenter, headerTitle);
     y += TH + 10;
     painter.setFont(painterfonts::subtitle_font());
-    painter.drawText(QRect(0, y, W, SH), Qt::AlignCenter, headerSubtitle);
+    painter.drawText(QRect(0, y, pageWidth, SH), Qt::AlignCenter, headerSubtitle);
     y += SH + m;
+    contentTop = y;
+    return y;
+}
 
-    paintBlocks(painter, W, m, y);
+int PrinterManager::footerTop(QPainter& painter) const
+{
+    const int SH = QFontMetrics(painterfonts::subtitle_font(), painter.device()).height();
+    return pageHeight - 2 * margin(pageWidth) - 2 * SH;
+}
 
+void PrinterManager::paintFooter(QPainter& painter)
+{
+    const int SH = QFontMetrics(painterfonts::subtitle_font(), painter.device()).height();
     painter.setFont(painterfonts::subtitle_font());
-    painter.drawText(QRect(0, H - 2 * m - 2 * SH, W, 3 * SH), Qt::AlignCenter, footerNotice);
+    painter.drawText(QRect(0, footerTop(painter), pageWidth, 3 * SH), Qt::AlignCenter, footerNotice);
+}
+
+int PrinterManager::nextPage(QPainter& painter)
+{
+    if (!pageBreak)
+        return -1;
+    paintFooter(painter);
+    if (!pageBreak())
+        return -1;
+    preparePainter(painter);
+    return paintHeading(painter);
+}
+
+int PrinterManager::placeBlock(QPainter& painter, int y, int height)
+{
+    // A block that is first on its page stays there even when it is taller than the page.
+    if (y + height <= footerTop(painter) || y <= contentTop)
+        return y;
+    const int next = nextPage(painter);
+    return next < 0 ? y : next;
+}
+
+int PrinterManager::paintTable(QPainter& painter, TableWidgetPainter& table, int x, int y)
+{
+    int first = 0;
+    for (;;) {
+        table.setRowRange(first);
+        const int left = table.sourceRowCount() - first;
+        const int fitting = table.rowsFitting(painter, footerTop(painter) - y);
+        if (fitting >= left || !pageBreak) {
+            table.paint(painter, QPoint(x, y));
+            return table.y2();
+        }
+        // Not one row fits under the header here: the table begins on the next page.
+        if (fitting < 1 && y > contentTop) {
+            const int next = nextPage(painter);
+            if (next < 0) {
+                table.paint(painter, QPoint(x, y));
+                return table.y2();
+            }
+            y = next;
+            continue;
+        }
+        const int piece = qMax(1, fitting);
+        table.setRowRange(first, piece);
+        table.paint(painter, QPoint(x, y));
+        first += piece;
+        const int next = nextPage(painter);
+        if (next < 0) {
+            // No further page: the rest goes below, as on a single page.
+            table.setRowRange(first);
+            table.paint(painter, QPoint(x, table.y2()));
+            return table.y2();
+        }
+        y = next;
+    }
 }
 
 QString PrinterManager::title() const

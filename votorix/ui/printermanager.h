@@ -6,9 +6,12 @@
 #include <QPrinter>
 #include <QString>
 
+#include <functional>
+
 class IPainter;
 class PlotPainter;
 class QPainter;
+class TableWidgetPainter;
 
 // One A4 portrait report: title, subtitle, four blocks and a footer, to a printer, a preview or a PDF.
 class PrinterManager : public QObject
@@ -29,8 +32,12 @@ public:
     // Draws the report; false when the printer could not be painted on.
     bool printTo(QPrinter* printer);
 
-    // Lays the report out on a page of W x H device pixels of the painter's device.
-    void paintPage(QPainter& painter, int W, int H);
+    // Starts the next page of the painter's device; false when it cannot.
+    using PageBreak = std::function<bool()>;
+
+    // Lays the report out on pages of W x H device pixels of the painter's device, going on
+    // to a new page through newPage where the current one is full (without it, on one page).
+    void paintPage(QPainter& painter, int W, int H, const PageBreak& newPage = PageBreak());
 
     QString title() const;
     QString subtitle() const;
@@ -49,12 +56,34 @@ protected:
     // Lays out the four blocks from the vertical position y; m is the page margin.
     virtual void paintBlocks(QPainter& painter, int pageWidth, int margin, int y) = 0;
 
+    // Where a block of the given height goes: at y when it ends above the footer, otherwise
+    // at the top of a new page (if there can be one).
+    int placeBlock(QPainter& painter, int y, int height);
+    // Draws the table at (x, y), going on under its header on new pages while it does not
+    // fit; returns the first line below its last piece.
+    int paintTable(QPainter& painter, TableWidgetPainter& table, int x, int y);
+
 private:
+    void preparePainter(QPainter& painter) const;
+    // Title and subtitle at the top of the current page; returns where the blocks begin.
+    int paintHeading(QPainter& painter);
+    void paintFooter(QPainter& painter);
+    // Closes the current page and starts the next with its heading; -1 when there is none.
+    int nextPage(QPainter& painter);
+    // The first line of the footer band: the blocks end above it.
+    int footerTop(QPainter& painter) const;
+
     QString headerTitle;
     QString headerSubtitle;
     QString footerNotice;
     QPrinter printer;
     QList<IPainter*> painters;
+
+    // The page being laid out.
+    int pageWidth;
+    int pageHeight;
+    int contentTop;
+    PageBreak pageBreak;
 };
 
 #endif // PRINTERMANAGER_H

@@ -17,18 +17,25 @@ void SubjectPrinter::paintBlocks(QPainter& painter, int pageWidth, int m, int y)
     const int usable = pageWidth - 2 * m;
     if (auto* table = dynamic_cast<TableWidgetPainter*>(blocks().at(0))) {
         table->setWidth(usable);
-        table->paint(painter, QPoint(m, y));
-        y = table->y2();
+        y = paintTable(painter, *table, m, y);
     }
     y += m / 2;
+
+    // The two rows stand side by side on one page.
     const int halfWidth = usable / 2 - m / 4;
     auto* averages = dynamic_cast<SingleRowPainter*>(blocks().at(1));
-    if (averages) {
-        averages->setWidth(halfWidth);
-        averages->paint(painter, QPoint(m, y));
+    auto* marks = dynamic_cast<SingleRowPainter*>(blocks().at(2));
+    int rowHeight = 0;
+    for (SingleRowPainter* row : {averages, marks}) {
+        if (row) {
+            row->setWidth(halfWidth);
+            rowHeight = qMax(rowHeight, row->measure(painter));
+        }
     }
-    if (auto* marks = dynamic_cast<SingleRowPainter*>(blocks().at(2))) {
-        marks->setWidth(halfWidth);
+    y = placeBlock(painter, y, rowHeight);
+    if (averages)
+        averages->paint(painter, QPoint(m, y));
+    if (marks) {
         marks->paint(painter, QPoint(pageWidth - m - halfWidth, y));
         if (!averages)
             y = marks->y2();
@@ -40,6 +47,7 @@ void SubjectPrinter::paintBlocks(QPainter& painter, int pageWidth, int m, int y)
         const int chartWidth = chart->chart() ? chart->chart()->width() : chart->width();
         const int scale = chartScale(pageWidth, m, chartWidth);
         chart->setScale(scale);
+        y = placeBlock(painter, y, chart->scaledHeight());
         chart->paint(painter, QPoint((pageWidth - chartWidth * scale) / 2, y));
     }
 }

@@ -13,6 +13,7 @@
 #include "tablewidgetpainter.h"
 
 #include <QMessageBox>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -50,7 +51,57 @@ SubjectWidget::SubjectWidget(QWidget* parent)
     buttonWidget->move(buttonWidget->x(), buttonWidget->y() - 8);
     deleteButton->setText("Elimina selez.");
 
+    // The chart's widget covers the corner where these two are drawn: keep them above it, so
+    // that the mouse reaches them.
+    avgChartButton->raise();
+    chartTypeBox->raise();
+    fitTextsToFont();
+
     initPlot();
+}
+
+void SubjectWidget::fitTextsToFont()
+{
+    fitStatisticsBoxes();
+    for (QPushButton* button : {editButton, deleteButton, deleteAllButton})
+        GuiUtil::fitButtonText(button);
+
+    // The mark editor's date whole; the average box makes way when the editor grows.
+    markWidget->resize(qMax(markWidget->width(), markWidget->sizeHint().width()), markWidget->height());
+    const int avgPlotX = qMax(avgPlot->x(), markWidget->geometry().right() + 6);
+    avgPlot->move(qMin(avgPlotX, width() - avgPlot->width()), avgPlot->y());
+
+    fitMarkColumns();
+}
+
+void SubjectWidget::fitStatisticsBoxes()
+{
+    // Room for the widest value a label holds (an average or mark such as 7.25, a count of
+    // a hundred), then boxes as wide as their captions and values need.
+    for (QLabel* value : {subjectAvg_lbl, writtenAvg_lbl, oralAvg_lbl, practiceAvg_lbl, highestMark_lbl,
+                          lowestMark_lbl, goodMarks_lbl, badMarks_lbl}) {
+        const QRect widest = value->fontMetrics().boundingRect(QRect(), Qt::AlignLeft, QStringLiteral("0.00"));
+        value->setMinimumWidth(widest.width() + 1);
+    }
+    groupBox_2->resize(qMax(groupBox_2->width(), groupBox_2->sizeHint().width()), groupBox_2->height());
+    groupBox_3->move(qMax(groupBox_3->x(), groupBox_2->geometry().right() + 4), groupBox_3->y());
+    groupBox_3->resize(qMax(groupBox_3->width(), groupBox_3->sizeHint().width()), groupBox_3->height());
+}
+
+void SubjectWidget::fitMarkColumns()
+{
+    // The mark, its type and its date whole; the description gives way (it has a tooltip).
+    const int padding = 2 * (marksTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, marksTable) + 1) + 2;
+    const QFontMetrics metrics = marksTable->fontMetrics();
+    QFont bold = marksTable->font();
+    bold.setWeight(75);
+    int typeWidth = 0;
+    for (const QString& type : strings::tipiVoti)
+        typeWidth = qMax(typeWidth, metrics.horizontalAdvance(type));
+    const int needed[] = {QFontMetrics(bold).horizontalAdvance(QStringLiteral("10.25")), typeWidth,
+                          metrics.horizontalAdvance(QStringLiteral("00/00/0000"))};
+    for (int column = 0; column < 3; ++column)
+        marksTable->setColumnWidth(column, qMax(marksTable->columnWidth(column), needed[column] + padding));
 }
 
 void SubjectWidget::initPlot()
@@ -156,12 +207,16 @@ void SubjectWidget::updateMarkChart(int markFilter)
     subjectPlot->graph(0)->data()->clear();
     subjectPlot->updateStyle();
     int position = 0;
+    // Keys are the marks' rows here: the tooltip names each mark's own month.
+    QVector<int> months;
     for (int index : shownMarkIndexes()) {
         const Mark* mark = subject->markAt(index);
         if (regxutil::inMask(mark->type(), markFilter))
             subjectPlot->graph(0)->addData(position, mark->value());
+        months << mark->date().month();
         ++position;
     }
+    subjectPlot->setPointMonths(months);
     QString title = "Voti";
     if (markFilter != 7)
         title += " " + strings::tipiVotiPlurali.value(markFilter >> 1);
@@ -190,6 +245,7 @@ void SubjectWidget::updateAvgChart()
         return;
     subjectPlot->setTitle("Media di " + subject->name());
     subjectPlot->setTipTitle("Media di ");
+    subjectPlot->setPointMonths({});
     subjectPlot->xAxis->setVisible(true);
     QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
     for (int i = 0; i < plots::months.size(); ++i)

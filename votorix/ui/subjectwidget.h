@@ -57,6 +57,10 @@ private:
     QList<int> shownMarkIndexes() const;
     bool inTermFilter(const Mark& mark) const;
     void appendRow(const Mark& mark);
+    // Sizes from the form, widened where the program's font needs more room.
+    void fitTextsToFont();
+    void fitStatisticsBoxes();
+    void fitMarkColumns();
     void setEditing(bool editing);
     void updateStatistics();
     void updateSelectionButtons();

@@ -20,6 +20,12 @@ void TablePainter::paint(QPainter& painter, const QPoint& corner)
     paintContent(painter);
 }
 
+int TablePainter::measure(QPainter& painter)
+{
+    initMetrics(painter, rect.topLeft());
+    return height();
+}
+
 int TablePainter::x() const
 {
     return rect.x();

@@ -16,6 +16,8 @@ public:
     explicit TablePainter(int width);
 
     void paint(QPainter& painter, const QPoint& corner) override;
+    // The height that the block will take on the painter's device, measured without drawing.
+    int measure(QPainter& painter);
 
     int x() const;
     int y() const;

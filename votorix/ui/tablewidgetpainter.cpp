@@ -8,7 +8,34 @@
 TableWidgetPainter::TableWidgetPainter(const QTableWidget* table, int width)
     : TitledTablePainter(width)
     , table(table)
+    , firstRow(0)
+    , rowLimit(-1)
 {
+}
+
+void TableWidgetPainter::setRowRange(int first, int count)
+{
+    firstRow = qMax(0, first);
+    rowLimit = count;
+}
+
+int TableWidgetPainter::sourceRowCount() const
+{
+    return table ? table->rowCount() : 0;
+}
+
+int TableWidgetPainter::shownRowCount() const
+{
+    const int rest = qMax(0, sourceRowCount() - firstRow);
+    return rowLimit < 0 ? rest : qMin(rowLimit, rest);
+}
+
+int TableWidgetPainter::rowsFitting(QPainter& painter, int height)
+{
+    initMetrics(painter, rect.topLeft());
+    if (rowHeight <= 0)
+        return 0;
+    return qMax(0, (height - headerHeight) / rowHeight);
 }
 
 void TableWidgetPainter::setHeaderTitle(const QString& headerTitle)
@@ -26,8 +53,7 @@ void TableWidgetPainter::initMetrics(QPainter& painter, const QPoint& corner)
     columnWidth = columnTitles.isEmpty() ? bodyWidth : bodyWidth / columnTitles.size();
     headerHeight = headerTitle.isEmpty() ? rowHeight : 2 * rowHeight;
     titleHeight = headerHeight;
-    const int rows = table ? table->rowCount() : 0;
-    placeAt(corner, headerHeight + rows * rowHeight);
+    placeAt(corner, headerHeight + shownRowCount() * rowHeight);
 }
 
 void TableWidgetPainter::paintSkeleton(QPainter& painter)
@@ -71,7 +97,8 @@ void TableWidgetPainter::paintContent(QPainter& painter)
         return;
     painter.setFont(painterfonts::table_cell_font());
     const QPen keptPen = painter.pen();
-    for (int r = 0; r < table->rowCount(); ++r) {
+    const int end = firstRow + shownRowCount();
+    for (int r = firstRow; r < end; ++r) {
         painter.setPen(keptPen);
         painter.drawLine(x(), cursor.y(), rect.right(), cursor.y());
         QPen textPen = keptPen;

@@ -13,6 +13,13 @@ public:
 
     void setHeaderTitle(const QString& headerTitle);
 
+    // A table longer than a page goes in pieces, each under its own header: the rows drawn
+    // are `count` rows from `first`, or all from `first` when count is negative.
+    void setRowRange(int first, int count = -1);
+    int sourceRowCount() const;
+    // How many rows from the range's first fit under the header in the given height.
+    int rowsFitting(QPainter& painter, int height);
+
 protected:
     void initMetrics(QPainter& painter, const QPoint& corner) override;
     void paintSkeleton(QPainter& painter) override;
@@ -22,9 +29,12 @@ protected:
 private:
     QColor cellColor(int row, int column) const;
     QString cellText(int row, int column) const;
+    int shownRowCount() const;
 
     const QTableWidget* table;
     QString headerTitle;
+    int firstRow;
+    int rowLimit;
 };
 
 #endif // TABLEWIDGETPAINTER_H
