@@ -8,8 +8,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 # JOBS limits the parallel build and test jobs (default: one per processor).
 
+# clang and its sanitizer runtimes build the fuzz target that .ci/run runs.
 packages=(build-essential cmake python3 p7zip-full xz-utils xorriso catch2
-          qtbase5-dev qttranslations5-l10n libqcustomplot-dev fonts-dejavu-core)
+          qtbase5-dev qttranslations5-l10n libqcustomplot-dev fonts-dejavu-core
+          clang libclang-rt-14-dev)
 
 install_missing_packages() {
     local missing=()

@@ -7,9 +7,15 @@
 #include <zolta/zolformat.hpp>
 #include <zolta/zoltalibrary.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <fstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace zolta;
 using namespace zolta::test;
@@ -27,10 +33,27 @@ std::uint64_t as_unix_timestamp( const time_type& timePoint ) {
         std::chrono::duration_cast< std::chrono::seconds >( timePoint.time_since_epoch() ).count() );
 }
 
+// The Unix epoch on the filesystem clock, read back from a file whose time the kernel set to it:
+// the reference owes nothing to the library's own reckoning of the file clock's epoch.
+fs::file_time_type unix_epoch_on_file_clock() {
+    const TempTestDirectory directory{ "test_dateutil" };
+    const fs::path stampFile = directory.path() / "stamp";
+    std::ofstream{ stampFile }.close();
+    const timespec unixEpoch[ 2 ] = { { 0, 0 }, { 0, 0 } };
+    if ( ::utimensat( AT_FDCWD, stampFile.c_str(), unixEpoch, 0 ) != 0 ) {
+        throw fs::filesystem_error( "Cannot set the file time", stampFile,
+                                    std::error_code{ errno, std::system_category() } );
+    }
+    const fs::file_time_type epoch = fs::last_write_time( stampFile );
+    fs::remove( stampFile );
+    return epoch;
+}
+
 // The filesystem clock may count from another epoch than the Unix one; the seconds are taken
 // after moving to the Unix epoch, so the truncation is the same as for the system clock.
 std::uint64_t as_unix_timestamp( const fs::file_time_type& timePoint ) {
-    const auto sinceUnixEpoch = timePoint.time_since_epoch() + file_clock_epoch_offset();
+    static const fs::file_time_type unixEpoch = unix_epoch_on_file_clock();
+    const auto sinceUnixEpoch = timePoint - unixEpoch;
     return static_cast< std::uint64_t >( std::chrono::duration_cast< std::chrono::seconds >( sinceUnixEpoch ).count() );
 }
 

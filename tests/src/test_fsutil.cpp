@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <utility>
 
 using namespace zolta;
 using namespace zolta::test;
@@ -59,6 +60,25 @@ fs::path home_for_slip_checks( const fs::path& scratchDir ) {
     fs::create_directory( scratchDir / "home" );
     return scratchDir / "home";
 }
+
+// A temporary test directory that takes everything in it along when it goes, also when a check
+// failed half-way (the shared fixture removes only an empty one).
+class ScratchDirectory final {
+  public:
+    explicit ScratchDirectory( std::string prefix ) : mDirectory{ std::move( prefix ) } {}
+    ScratchDirectory( const ScratchDirectory& ) = delete;
+    ScratchDirectory& operator=( const ScratchDirectory& ) = delete;
+    ~ScratchDirectory() noexcept {
+        std::error_code ignored;
+        fs::remove_all( mDirectory.path(), ignored );
+    }
+
+    const fs::path& path() const noexcept { return mDirectory.path(); }
+    tstring pathString() const { return mDirectory.pathString(); }
+
+  private:
+    TempTestDirectory mDirectory;
+};
 
 struct PathBuildTest {
     std::string basePath;
@@ -372,7 +392,7 @@ TEST_CASE( "fsutil: Path building with item paths containing redundant separator
         const std::string expectedSuffix = "/" + testItemPath.lexically_normal().string();
 
         DYNAMIC_SECTION( "Built path should end with " << quote( expectedSuffix ) ) {
-            const TempTestDirectory testDir{ "test_fsutil" };
+            const ScratchDirectory testDir{ "test_fsutil" };
             const WorkingDirectoryGuard guard{ testDir.path() };
 
             const SafeOutPathBuilder builder{ "out" };
@@ -397,7 +417,7 @@ TEST_CASE( "fsutil: Path building with item paths containing redundant separator
                                             "//qjz", "//qjz/bar", "///qjz", "///qjz/bar", "/////qjz", "/////qjz/bar" );
 
         DYNAMIC_SECTION( quote( testItemPath.c_str() ) ) {
-            const TempTestDirectory testDir{ "test_fsutil" };
+            const ScratchDirectory testDir{ "test_fsutil" };
             const WorkingDirectoryGuard guard{ testDir.path() };
 
             const SafeOutPathBuilder builder{ "out" };
@@ -436,9 +456,8 @@ TEST_CASE( "fsutil: Check if extracted path is outside base path", "[fsutil][Saf
                                         "C:abc/../../",
                                         "C:../../../" );
 
-        const TempTestDirectory scratchDir{ "test_fsutil" };
-        const fs::path savedCurrentDir = fs::current_path();
-        fs::current_path( home_for_slip_checks( scratchDir.path() ) );
+        const ScratchDirectory scratchDir{ "test_fsutil" };
+        const WorkingDirectoryGuard guard{ home_for_slip_checks( scratchDir.path() ) };
 
         DYNAMIC_SECTION( "Building output path for " << quote( slipPath.c_str() ) << " inside base path "
                                                      << quote( basePath ) << " should fail" ) {
@@ -453,10 +472,6 @@ TEST_CASE( "fsutil: Check if extracted path is outside base path", "[fsutil][Saf
                                         },
                                         "Error code should be ZolError::ItemPathOutsideOutputDirectory" ) );
         }
-
-        fs::current_path( savedCurrentDir );
-        std::error_code ignored;
-        fs::remove( scratchDir.path() / "home", ignored );
     }
 
     SECTION( "Near zip attacks" ) {
@@ -550,7 +565,7 @@ TEST_CASE( "fsutil: Check if extracted path is outside base path", "[fsutil][Saf
 }
 
 TEST_CASE( "fsutil: Restoring symlinks with valid targets", "[fsutil][SafeOutPathBuilder]" ) {
-    const TempTestDirectory testDir{ "test_fsutil" };
+    const ScratchDirectory testDir{ "test_fsutil" };
     const SafeOutPathBuilder builder{ testDir.pathString() };
     const auto& basePath = builder.basePath();
 
@@ -613,7 +628,7 @@ TEST_CASE( "fsutil: Restoring symlinks with valid targets", "[fsutil][SafeOutPat
 }
 
 TEST_CASE( "fsutil: Restoring symlinks rejects path traversal", "[fsutil][SafeOutPathBuilder]" ) {
-    const TempTestDirectory testDir{ "test_fsutil" };
+    const ScratchDirectory testDir{ "test_fsutil" };
     const SafeOutPathBuilder builder{ testDir.pathString() };
     const auto& basePath = builder.basePath();
 
@@ -663,7 +678,7 @@ TEST_CASE( "fsutil: Restoring symlinks rejects path traversal", "[fsutil][SafeOu
 }
 
 TEST_CASE( "fsutil: Restoring symlinks edge cases", "[fsutil][SafeOutPathBuilder]" ) {
-    const TempTestDirectory testDir{ "test_fsutil" };
+    const ScratchDirectory testDir{ "test_fsutil" };
     const SafeOutPathBuilder builder{ testDir.pathString() };
     const auto& basePath = builder.basePath();
 
@@ -710,7 +725,7 @@ TEST_CASE( "fsutil: Restoring symlinks edge cases", "[fsutil][SafeOutPathBuilder
 }
 
 TEST_CASE( "fsutil: Restoring symlinks with newlines in target", "[fsutil][SafeOutPathBuilder]" ) {
-    const TempTestDirectory testDir{ "test_fsutil" };
+    const ScratchDirectory testDir{ "test_fsutil" };
     const SafeOutPathBuilder builder{ testDir.pathString() };
     const auto& basePath = builder.basePath();
     const fs::path symlinkFile = basePath / "link";
@@ -753,7 +768,7 @@ TEST_CASE( "fsutil: Restoring symlinks with newlines in target", "[fsutil][SafeO
 }
 
 TEST_CASE( "fsutil: Restoring symlinks handles targets with null bytes", "[fsutil][SafeOutPathBuilder]" ) {
-    const TempTestDirectory testDir{ "test_fsutil" };
+    const ScratchDirectory testDir{ "test_fsutil" };
     const SafeOutPathBuilder builder{ testDir.pathString() };
     const auto& basePath = builder.basePath();
     const fs::path symlinkFile = basePath / "link";
