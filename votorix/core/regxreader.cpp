@@ -99,7 +99,7 @@ RegxDocument* RegxReader::readFile(const QString& path, std::function<QString()>
     std::unique_ptr<RegxDocument> document = RegxXml::fromXml(result.data);
     if (!password.isEmpty())
         document->setPassword(QString(), password);
-    const QString copyError = WorkingCopy::replace(result.data, !password.isEmpty());
+    const QString copyError = WorkingCopy::replace(result.data, !password.isEmpty(), true);
     if (!copyError.isEmpty())
         throw RegxException(QStringLiteral("Impossibile creare la copia di lavoro del file: ") + copyError);
     record_file(*document, archive);
