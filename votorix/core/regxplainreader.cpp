@@ -16,9 +16,21 @@ bool is_name_start(ushort code)
     return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || code == '_';
 }
 
+struct NameChars
+{
+    bool table[128] = {};
+
+    NameChars()
+    {
+        for (ushort code = 0; code < 128; ++code)
+            table[code] = is_name_start(code) || (code >= '0' && code <= '9') || code == '-' || code == '.';
+    }
+};
+
 bool is_name_char(ushort code)
 {
-    return is_name_start(code) || (code >= '0' && code <= '9') || code == '-' || code == '.';
+    static const NameChars chars;
+    return code < 128 && chars.table[code];
 }
 
 bool is_reserved_name(const ushort* name, int size)
@@ -83,9 +95,9 @@ QStringRef RegxPlainReader::readName()
     const int start = m_pos;
     if (!is_name_start(peek()))
         throw NotPlain();
-    const ushort* const end = m_data + m_size;
+    // The text's terminating null ends every run of characters.
     const ushort* c = m_data + start + 1;
-    while (c < end && is_name_char(*c))
+    while (is_name_char(*c))
         ++c;
     m_pos = int(c - m_data);
     if (is_reserved_name(m_data + start, m_pos - start))
@@ -130,9 +142,10 @@ void RegxPlainReader::readAttributes()
     m_attributeCount = 0;
     while (true) {
         const int start = m_pos;
-        while (peek() == ' ')
+        while (m_data[m_pos] == ' ')
             ++m_pos;
-        if (peek() == '/' || peek() == '>')
+        const ushort next = m_data[m_pos];
+        if (next == '/' || next == '>')
             return;
         if (m_pos == start || m_attributeCount == max_attributes)
             throw NotPlain();
@@ -148,10 +161,10 @@ void RegxPlainReader::readAttributes()
 QStringRef RegxPlainReader::readValue(int slot)
 {
     const int start = m_pos;
-    const ushort* const end = m_data + m_size;
     const ushort* c = m_data + start;
-    // Letters and most other characters come after every character that needs a look.
-    while (c < end && (*c > '<' || (*c >= 0x20 && *c != '"' && *c != '&' && *c != '<')))
+    // Letters and most other characters come after every character that needs a look; the
+    // text's terminating null stops the run.
+    while (*c > '<' || (*c >= 0x20 && *c != '"' && *c != '&' && *c != '<'))
         ++c;
     m_pos = int(c - m_data);
     if (peek() == '"') {

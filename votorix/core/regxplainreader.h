@@ -49,8 +49,8 @@ private:
     QStringRef m_attributeValues[max_attributes];
     QString m_decodedValues[max_attributes];
 
-    // The next character, 0 at the end.
-    ushort peek() const { return m_pos < m_size ? m_data[m_pos] : 0; }
+    // The next character, the text's terminating 0 at the end.
+    ushort peek() const { return m_data[m_pos]; }
     void expect(char c);
     QStringRef readName();
     void readAttributes();
