@@ -188,6 +188,122 @@ void write_subject(QXmlStreamWriter& xml, const Subject& subject)
     xml.writeEndElement();
 }
 
+// The text that the stream writer above, with auto-formatting, gives the document, put
+// together directly: the stream writer costs more than everything else of a save but the
+// 7-Zip program. A text with a character that the stream writer does not write as it is,
+// nor as one of its escapes, leaves the whole document to the stream writer.
+class PlainXmlText
+{
+public:
+    explicit PlainXmlText(const RegxDocument& document)
+    {
+        int marks = 0;
+        for (int i = 0; i < document.subjectsCount(); ++i)
+            marks += document.subjectAt(i)->marksCount();
+        m_text.reserve(1024 + 100 * (document.subjectsCount() + marks));
+        m_text.append(QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        start(QLatin1String("regx"), 0);
+        attribute(QLatin1String("version"), QString::number(RegxXml::formatVersion));
+        attribute(QLatin1String("application"), appinfo::completeVersion);
+        m_text.append(QLatin1Char('>'));
+        owner(*document.docOwner());
+        for (int i = 0; i < document.subjectsCount(); ++i)
+            subject(*document.subjectAt(i));
+        m_text.append(QLatin1String("\n</regx>\n"));
+    }
+
+    // Empty when the stream writer must write the document.
+    QByteArray bytes() const { return m_plain ? m_text.toUtf8() : QByteArray(); }
+
+private:
+    QString m_text;
+    bool m_plain = true;
+
+    void start(QLatin1String name, int depth)
+    {
+        m_text.append(QLatin1String("\n        ", 1 + depth * 4));
+        m_text.append(QLatin1Char('<'));
+        m_text.append(name);
+    }
+
+    void attribute(QLatin1String name, const QString& value)
+    {
+        m_text.append(QLatin1Char(' '));
+        m_text.append(name);
+        m_text.append(QLatin1String("=\""));
+        const QChar* const end = value.constEnd();
+        for (const QChar* c = value.constBegin(); c != end; ++c) {
+            if (c->isHighSurrogate() && c + 1 != end && (c + 1)->isLowSurrogate()) {
+                m_text.append(c, 2);
+                ++c;
+            } else {
+                escaped(*c);
+            }
+        }
+        m_text.append(QLatin1Char('"'));
+    }
+
+    void escaped(QChar c)
+    {
+        const ushort code = c.unicode();
+        if (code >= 0x3F && code < 0xD800) {
+            m_text.append(c);
+            return;
+        }
+        switch (code) {
+        case '<': m_text.append(QLatin1String("&lt;")); return;
+        case '>': m_text.append(QLatin1String("&gt;")); return;
+        case '&': m_text.append(QLatin1String("&amp;")); return;
+        case '"': m_text.append(QLatin1String("&quot;")); return;
+        case '\t': m_text.append(QLatin1String("&#9;")); return;
+        case '\n': m_text.append(QLatin1String("&#10;")); return;
+        case '\r': m_text.append(QLatin1String("&#13;")); return;
+        default:
+            break;
+        }
+        if (code < 0x20 || c.isSurrogate() || code >= 0xFFFE)
+            m_plain = false;
+        m_text.append(c);
+    }
+
+    void owner(const Owner& owner)
+    {
+        start(QLatin1String("owner"), 1);
+        attribute(QLatin1String("name"), owner.name());
+        attribute(QLatin1String("surname"), owner.surname());
+        attribute(QLatin1String("school"), owner.school());
+        attribute(QLatin1String("year"), QString::number(owner.year()));
+        attribute(QLatin1String("termType"), QString::number(owner.termType()));
+        attribute(QLatin1String("firstTermEnd"), iso_date_text(owner.firstTermEnd()));
+        m_text.append(QLatin1String("/>"));
+    }
+
+    void subject(const Subject& subject)
+    {
+        start(QLatin1String("subject"), 1);
+        attribute(QLatin1String("name"), subject.name());
+        attribute(QLatin1String("profType"), QString::number(subject.profType()));
+        if (subject.marksCount() == 0) {
+            m_text.append(QLatin1String("/>"));
+            return;
+        }
+        m_text.append(QLatin1Char('>'));
+        for (int i = 0; i < subject.marksCount(); ++i)
+            mark(*subject.markAt(i));
+        m_text.append(QLatin1String("\n    </subject>"));
+    }
+
+    void mark(const Mark& mark)
+    {
+        start(QLatin1String("mark"), 2);
+        attribute(QLatin1String("value"), number_text(mark.value()));
+        attribute(QLatin1String("type"), QString::number(mark.type()));
+        attribute(QLatin1String("date"), iso_date_text(mark.date()));
+        attribute(QLatin1String("description"), mark.description());
+        m_text.append(QLatin1String("/>"));
+    }
+};
+
 // ---- reading
 
 // The attributes of one element: exactly the expected names, each once, every value text
@@ -484,6 +600,9 @@ void RegxXml::checkWritable(const RegxDocument& document)
 
 QByteArray RegxXml::toXml(const RegxDocument& document)
 {
+    const QByteArray plain = PlainXmlText(document).bytes();
+    if (!plain.isEmpty())
+        return plain;
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
