@@ -15,18 +15,23 @@
 
 namespace {
 
+QString part_name(const QString& path)
+{
+    return path + QStringLiteral(".part");
+}
+
 // Moves the new file into the old one's place. A rename over a file makes the system write
 // the new data out first; a copy that only repeats what is on disk already is swapped with
-// the old one instead, where the system can, and the old one removed.
+// the old one instead, where the system can. The old one then stays in the new one's former
+// place until the next copy is written there or the copy is removed: freeing a file's
+// blocks can cost more than writing the copy.
 bool move_into_place(const QByteArray& part, const QByteArray& path, bool repeatsDisk)
 {
 #ifdef RENAME_EXCHANGE
     struct stat status {};
     if (repeatsDisk && ::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode)
-        && ::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, path.constData(), RENAME_EXCHANGE) == 0) {
-        ::unlink(part.constData());
+        && ::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, path.constData(), RENAME_EXCHANGE) == 0)
         return true;
-    }
 #else
     Q_UNUSED(repeatsDisk);
 #endif
@@ -37,7 +42,7 @@ bool move_into_place(const QByteArray& part, const QByteArray& path, bool repeat
 // without waiting for the disk as a saved document does.
 QString write_whole_file(const QString& path, const QByteArray& content, bool repeatsDisk = false)
 {
-    const QString part = path + QStringLiteral(".part");
+    const QString part = part_name(path);
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return file.errorString();
@@ -88,6 +93,7 @@ bool WorkingCopy::wasProtected()
 void WorkingCopy::remove()
 {
     QFile::remove(SettingsManager::tempFileName());
+    QFile::remove(part_name(SettingsManager::tempFileName()));
     QFile::remove(protectionMarkName());
 }
 
