@@ -10,7 +10,7 @@
 // Reads, element by element, the plain XML that the grade book writes: the UTF-8
 // declaration first, elements with double-quoted attributes separated by blanks, the five
 // named entities in values, whitespace between elements. It is a shortcut past a full XML
-// reader, which costs several times a 7za run on a year of marks: on anything else
+// reader, which takes half as long as a 7za run on a year of marks: on anything else
 // (comments, character references, other encodings, namespaces, line breaks or tabs in
 // values, malformed input) it throws NotPlain and the caller hands the document to a full
 // reader, which decides. What it does read is well-formed XML, and it reports the same
