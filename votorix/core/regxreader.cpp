@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,58 @@ bool has_line_break(const QString& text)
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
+// A document read from the content while the 7-Zip program ends: the program is slower to
+// end than the content is to read. It counts only when the program succeeds and the content
+// did not grow after it.
+class EarlyDocument
+{
+public:
+    SevenZipProgram::ContentWatcher watcher()
+    {
+        return [this](const QByteArray& content) { readIfWhole(content); };
+    }
+
+    // The document of exactly this content, or none when it was not read early.
+    std::unique_ptr<RegxDocument> take(const QByteArray& content)
+    {
+        if (m_content.isNull() || m_content != content)
+            return nullptr;
+        m_content.clear();
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return std::move(m_document);
+    }
+
+private:
+    QByteArray m_content;
+    std::unique_ptr<RegxDocument> m_document;
+    std::exception_ptr m_error;
+
+    // Only a content that ends with the end of its root can be whole.
+    static bool mayBeWhole(const QByteArray& content)
+    {
+        int end = content.size();
+        while (end > 0 && (content[end - 1] == '\n' || content[end - 1] == '\r' || content[end - 1] == ' '
+                           || content[end - 1] == '\t'))
+            --end;
+        return QByteArray::fromRawData(content.constData(), end).endsWith("</regx>");
+    }
+
+    void readIfWhole(const QByteArray& content)
+    {
+        if (!mayBeWhole(content))
+            return;
+        m_content = content;
+        m_document.reset();
+        m_error = nullptr;
+        try {
+            m_document = RegxXml::fromXml(content);
+        } catch (const RegxException&) {
+            m_error = std::current_exception();
+        }
+    }
+};
+
 void record_file(RegxDocument& document, const QString& path)
 {
     document.setStatus(Saved);
@@ -79,7 +132,8 @@ RegxDocument* RegxReader::readFile(const QString& path, std::function<QString()>
 
     // The content is unpacked to memory and never beyond the limit, so that a small archive
     // of a huge content is refused before it fills the disk.
-    SevenZipResult result = SevenZipProgram::unpack(archive, std::nullopt, maxDocumentSize);
+    EarlyDocument early;
+    SevenZipResult result = SevenZipProgram::unpack(archive, std::nullopt, maxDocumentSize, early.watcher());
     QString password;
     if (result.neededPassword()) {
         password = askPassword ? askPassword() : QString();
@@ -87,7 +141,7 @@ RegxDocument* RegxReader::readFile(const QString& path, std::function<QString()>
             throw RegxException(extraction_error + QStringLiteral("password necessaria!"));
         if (has_line_break(password))
             throw RegxException(extraction_error + QStringLiteral("password sbagliata!"));
-        result = SevenZipProgram::unpack(archive, password, maxDocumentSize);
+        result = SevenZipProgram::unpack(archive, password, maxDocumentSize, early.watcher());
         if (result.hadWrongPassword() || result.neededPassword())
             throw RegxException(extraction_error + QStringLiteral("password sbagliata!"));
     }
@@ -96,10 +150,12 @@ RegxDocument* RegxReader::readFile(const QString& path, std::function<QString()>
     if (!result.succeeded())
         throw RegxException(extraction_error + result.errorText());
 
-    std::unique_ptr<RegxDocument> document = RegxXml::fromXml(result.data);
+    std::unique_ptr<RegxDocument> document = early.take(result.data);
+    if (!document)
+        document = RegxXml::fromXml(result.data);
     if (!password.isEmpty())
         document->setPassword(QString(), password);
-    const QString copyError = WorkingCopy::replace(result.data, !password.isEmpty());
+    const QString copyError = WorkingCopy::replace(result.data, !password.isEmpty(), true);
     if (!copyError.isEmpty())
         throw RegxException(QStringLiteral("Impossibile creare la copia di lavoro del file: ") + copyError);
     record_file(*document, archive);

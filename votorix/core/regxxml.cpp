@@ -3,6 +3,7 @@
 #include "appinfo.h"
 #include "regxdocument.h"
 #include "regxexception.h"
+#include "regxplainreader.h"
 
 #include <QLocale>
 #include <QXmlStreamReader>
@@ -47,6 +48,8 @@ bool is_xml_text(QStringView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const ushort code = c.unicode();
+        if (code >= 0x20 && code < 0xD800)
+            continue;
         if (code < 0x20 && code != 0x9 && code != 0xA && code != 0xD)
             return false;
         if (code == 0xFFFE || code == 0xFFFF)
@@ -72,9 +75,9 @@ bool has_outer_space(const QStringRef& text)
     return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
 }
 
-int ascii_digits(const QStringRef& text, int from, int count)
+qint64 ascii_digits(const QStringRef& text, int from, int count)
 {
-    int number = 0;
+    qint64 number = 0;
     for (int i = from; i < from + count; ++i) {
         const ushort code = text.at(i).unicode();
         if (code < '0' || code > '9')
@@ -84,15 +87,50 @@ int ascii_digits(const QStringRef& text, int from, int count)
     return number;
 }
 
-// Exactly yyyy-MM-dd in ASCII digits; an invalid date otherwise.
+// A run of up to 9 ASCII digits, as nearly every number in a file is: read without the
+// locale machinery, to the same value.
+bool plain_integer(const QStringRef& text, int& number)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return false;
+    const qint64 digits = ascii_digits(text, 0, text.size());
+    number = int(digits);
+    return digits >= 0;
+}
+
+// A decimal without sign, exponent or leading zero and with at most 15 digits: its digits
+// and the power of ten are exact doubles, so their quotient is the correctly rounded value,
+// the one that a full conversion gives.
+bool plain_decimal(const QStringRef& text, double& number)
+{
+    static const double powers_of_ten[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+                                            1e13, 1e14, 1e15 };
+    const int point = text.indexOf(QLatin1Char('.'));
+    const int integerDigits = point < 0 ? text.size() : point;
+    const int fractionDigits = point < 0 ? 0 : text.size() - point - 1;
+    if (integerDigits < 1 || (point >= 0 && fractionDigits < 1) || integerDigits + fractionDigits > 15
+        || (integerDigits > 1 && text.at(0) == QLatin1Char('0')))
+        return false;
+    const qint64 integerPart = ascii_digits(text, 0, integerDigits);
+    const qint64 fractionPart = fractionDigits > 0 ? ascii_digits(text, point + 1, fractionDigits) : 0;
+    if (integerPart < 0 || fractionPart < 0)
+        return false;
+    qint64 digits = integerPart;
+    for (int i = 0; i < fractionDigits; ++i)
+        digits *= 10;
+    number = double(digits + fractionPart) / powers_of_ten[fractionDigits];
+    return true;
+}
+
+// Exactly yyyy-MM-dd in ASCII digits, with a year a file carries; an invalid date otherwise.
 QDate iso_date(const QStringRef& text)
 {
     if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
         return QDate();
-    const int year = ascii_digits(text, 0, 4);
-    const int month = ascii_digits(text, 5, 2);
-    const int day = ascii_digits(text, 8, 2);
-    if (year < 0 || month < 0 || day < 0)
+    const int year = int(ascii_digits(text, 0, 4));
+    const int month = int(ascii_digits(text, 5, 2));
+    const int day = int(ascii_digits(text, 8, 2));
+    if (year < 1 || month < 0 || day < 0)
         return QDate();
     return QDate(year, month, day);
 }
@@ -150,6 +188,122 @@ void write_subject(QXmlStreamWriter& xml, const Subject& subject)
     xml.writeEndElement();
 }
 
+// The text that the stream writer above, with auto-formatting, gives the document, put
+// together directly: the stream writer costs more than everything else of a save but the
+// 7-Zip program. A text with a character that the stream writer does not write as it is,
+// nor as one of its escapes, leaves the whole document to the stream writer.
+class PlainXmlText
+{
+public:
+    explicit PlainXmlText(const RegxDocument& document)
+    {
+        int marks = 0;
+        for (int i = 0; i < document.subjectsCount(); ++i)
+            marks += document.subjectAt(i)->marksCount();
+        m_text.reserve(1024 + 100 * (document.subjectsCount() + marks));
+        m_text.append(QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        start(QLatin1String("regx"), 0);
+        attribute(QLatin1String("version"), QString::number(RegxXml::formatVersion));
+        attribute(QLatin1String("application"), appinfo::completeVersion);
+        m_text.append(QLatin1Char('>'));
+        owner(*document.docOwner());
+        for (int i = 0; i < document.subjectsCount(); ++i)
+            subject(*document.subjectAt(i));
+        m_text.append(QLatin1String("\n</regx>\n"));
+    }
+
+    // Empty when the stream writer must write the document.
+    QByteArray bytes() const { return m_plain ? m_text.toUtf8() : QByteArray(); }
+
+private:
+    QString m_text;
+    bool m_plain = true;
+
+    void start(QLatin1String name, int depth)
+    {
+        m_text.append(QLatin1String("\n        ", 1 + depth * 4));
+        m_text.append(QLatin1Char('<'));
+        m_text.append(name);
+    }
+
+    void attribute(QLatin1String name, const QString& value)
+    {
+        m_text.append(QLatin1Char(' '));
+        m_text.append(name);
+        m_text.append(QLatin1String("=\""));
+        const QChar* const end = value.constEnd();
+        for (const QChar* c = value.constBegin(); c != end; ++c) {
+            if (c->isHighSurrogate() && c + 1 != end && (c + 1)->isLowSurrogate()) {
+                m_text.append(c, 2);
+                ++c;
+            } else {
+                escaped(*c);
+            }
+        }
+        m_text.append(QLatin1Char('"'));
+    }
+
+    void escaped(QChar c)
+    {
+        const ushort code = c.unicode();
+        if (code >= 0x3F && code < 0xD800) {
+            m_text.append(c);
+            return;
+        }
+        switch (code) {
+        case '<': m_text.append(QLatin1String("&lt;")); return;
+        case '>': m_text.append(QLatin1String("&gt;")); return;
+        case '&': m_text.append(QLatin1String("&amp;")); return;
+        case '"': m_text.append(QLatin1String("&quot;")); return;
+        case '\t': m_text.append(QLatin1String("&#9;")); return;
+        case '\n': m_text.append(QLatin1String("&#10;")); return;
+        case '\r': m_text.append(QLatin1String("&#13;")); return;
+        default:
+            break;
+        }
+        if (code < 0x20 || c.isSurrogate() || code >= 0xFFFE)
+            m_plain = false;
+        m_text.append(c);
+    }
+
+    void owner(const Owner& owner)
+    {
+        start(QLatin1String("owner"), 1);
+        attribute(QLatin1String("name"), owner.name());
+        attribute(QLatin1String("surname"), owner.surname());
+        attribute(QLatin1String("school"), owner.school());
+        attribute(QLatin1String("year"), QString::number(owner.year()));
+        attribute(QLatin1String("termType"), QString::number(owner.termType()));
+        attribute(QLatin1String("firstTermEnd"), iso_date_text(owner.firstTermEnd()));
+        m_text.append(QLatin1String("/>"));
+    }
+
+    void subject(const Subject& subject)
+    {
+        start(QLatin1String("subject"), 1);
+        attribute(QLatin1String("name"), subject.name());
+        attribute(QLatin1String("profType"), QString::number(subject.profType()));
+        if (subject.marksCount() == 0) {
+            m_text.append(QLatin1String("/>"));
+            return;
+        }
+        m_text.append(QLatin1Char('>'));
+        for (int i = 0; i < subject.marksCount(); ++i)
+            mark(*subject.markAt(i));
+        m_text.append(QLatin1String("\n    </subject>"));
+    }
+
+    void mark(const Mark& mark)
+    {
+        start(QLatin1String("mark"), 2);
+        attribute(QLatin1String("value"), number_text(mark.value()));
+        attribute(QLatin1String("type"), QString::number(mark.type()));
+        attribute(QLatin1String("date"), iso_date_text(mark.date()));
+        attribute(QLatin1String("description"), mark.description());
+        m_text.append(QLatin1String("/>"));
+    }
+};
+
 // ---- reading
 
 // The attributes of one element: exactly the expected names, each once, every value text
@@ -157,24 +311,24 @@ void write_subject(QXmlStreamWriter& xml, const Subject& subject)
 class Attributes
 {
 public:
-    Attributes(const QXmlStreamAttributes& attributes, std::initializer_list<QLatin1String> required,
+    template<class Elements>
+    Attributes(const Elements& elements, std::initializer_list<QLatin1String> required,
                std::initializer_list<QLatin1String> optional = {})
-        : m_attributes(attributes)
     {
         for (QLatin1String name : required)
             m_names[m_count++] = name;
         for (QLatin1String name : optional)
             m_names[m_count++] = name;
-        for (int i = 0; i < m_attributes.size(); ++i) {
-            const QXmlStreamAttribute& attribute = m_attributes.at(i);
-            const int slot = slotOf(attribute.qualifiedName());
-            if (!attribute.namespaceUri().isEmpty() || slot < 0 || m_index[slot] >= 0
-                || !is_xml_text(attribute.value()))
+        for (int i = 0; i < elements.attributeCount(); ++i) {
+            const int slot = slotOf(elements.attributeName(i), i);
+            const QStringRef value = elements.attributeValue(i);
+            if (elements.attributeHasNamespace(i) || slot < 0 || m_found[slot] || !is_xml_text(value))
                 fail();
-            m_index[slot] = i;
+            m_values[slot] = value;
+            m_found[slot] = true;
         }
         for (int slot = 0; slot < int(required.size()); ++slot) {
-            if (m_index[slot] < 0)
+            if (!m_found[slot])
                 fail();
         }
     }
@@ -184,8 +338,11 @@ public:
     int integer(QLatin1String name) const
     {
         const QStringRef text = value(name);
+        int number = 0;
+        if (plain_integer(text, number))
+            return number;
         bool ok = false;
-        const int number = text.toInt(&ok);
+        number = text.toInt(&ok);
         if (!ok || has_outer_space(text))
             fail();
         return number;
@@ -194,8 +351,11 @@ public:
     double real(QLatin1String name) const
     {
         const QStringRef text = value(name);
+        double number = 0.0;
+        if (plain_decimal(text, number))
+            return number;
         bool ok = false;
-        const double number = text.toDouble(&ok);
+        number = text.toDouble(&ok);
         if (!ok || has_outer_space(text) || !std::isfinite(number))
             fail();
         return number;
@@ -204,7 +364,7 @@ public:
     QDate date(QLatin1String name) const
     {
         const QDate date = iso_date(value(name));
-        if (!is_valid_date(date))
+        if (!date.isValid())
             fail();
         return date;
     }
@@ -212,13 +372,16 @@ public:
 private:
     static const int max_names = 8;
 
-    QXmlStreamAttributes m_attributes;
     QLatin1String m_names[max_names];
-    int m_index[max_names] = { -1, -1, -1, -1, -1, -1, -1, -1 };
+    QStringRef m_values[max_names];
+    bool m_found[max_names] = {};
     int m_count = 0;
 
-    int slotOf(const QStringRef& name) const
+    // Attributes mostly come in the order written: the slot of that place is tried first.
+    int slotOf(const QStringRef& name, int place) const
     {
+        if (place < m_count && name == m_names[place])
+            return place;
         for (int slot = 0; slot < m_count; ++slot) {
             if (name == m_names[slot])
                 return slot;
@@ -230,43 +393,38 @@ private:
     {
         for (int slot = 0; slot < m_count; ++slot) {
             if (m_names[slot] == name)
-                return m_index[slot] < 0 ? QStringRef() : m_attributes.at(m_index[slot]).value();
+                return m_values[slot];
         }
         return QStringRef();
     }
 };
 
-class DocumentParser
+using Token = RegxPlainReader::Token;
+
+// The elements of a document as a full XML reader reports them. Whitespace and comments
+// between elements are skipped, everything else (text, DTDs, processing instructions,
+// errors) is refused.
+class XmlElements
 {
 public:
-    explicit DocumentParser(const QByteArray& xml)
+    explicit XmlElements(const QByteArray& xml)
         : m_xml(xml)
     {
     }
 
-    std::unique_ptr<RegxDocument> parse()
-    {
-        auto document = std::make_unique<RegxDocument>();
-        expectStart(QStringLiteral("regx"));
-        readRoot(*document);
-        expectEndOfDocument();
-        return document;
-    }
-
-private:
-    QXmlStreamReader m_xml;
-
-    // The next element start or end; whitespace and comments between elements are skipped,
-    // everything else (text, DTDs, processing instructions, errors) is refused.
-    QXmlStreamReader::TokenType nextElementToken()
+    Token readNext()
     {
         while (true) {
-            const QXmlStreamReader::TokenType token = m_xml.readNext();
-            switch (token) {
+            switch (m_xml.readNext()) {
             case QXmlStreamReader::StartElement:
+                m_attributes = m_xml.attributes();
+                return Token::StartElement;
             case QXmlStreamReader::EndElement:
+                return Token::EndElement;
             case QXmlStreamReader::EndDocument:
-                return token;
+                if (m_xml.hasError())
+                    fail();
+                return Token::EndDocument;
             case QXmlStreamReader::StartDocument:
             case QXmlStreamReader::Comment:
                 continue;
@@ -280,43 +438,86 @@ private:
         }
     }
 
-    void expectStart(const QString& name)
+    QStringRef name() const { return m_xml.name(); }
+    int attributeCount() const { return m_attributes.size(); }
+    QStringRef attributeName(int index) const { return m_attributes.at(index).qualifiedName(); }
+    QStringRef attributeValue(int index) const { return m_attributes.at(index).value(); }
+    bool attributeHasNamespace(int index) const { return !m_attributes.at(index).namespaceUri().isEmpty(); }
+
+private:
+    QXmlStreamReader m_xml;
+    QXmlStreamAttributes m_attributes;
+};
+
+// The plain form, which carries no namespaces.
+class PlainElements : public RegxPlainReader
+{
+public:
+    using RegxPlainReader::RegxPlainReader;
+
+    bool attributeHasNamespace(int) const { return false; }
+};
+
+template<class Elements>
+class DocumentParser
+{
+public:
+    explicit DocumentParser(const QByteArray& xml)
+        : m_elements(xml)
     {
-        if (nextElementToken() != QXmlStreamReader::StartElement || m_xml.name() != name)
+    }
+
+    std::unique_ptr<RegxDocument> parse()
+    {
+        auto document = std::make_unique<RegxDocument>();
+        expectStart(QLatin1String("regx"));
+        readRoot(*document);
+        if (m_elements.readNext() != Token::EndDocument)
+            fail();
+        return document;
+    }
+
+private:
+    Elements m_elements;
+    Token m_token = Token::EndDocument;
+
+    // Whether the next element token starts an element, which must then have that name.
+    bool nextIsStart(QLatin1String name)
+    {
+        m_token = m_elements.readNext();
+        if (m_token == Token::StartElement && m_elements.name() != name)
+            fail();
+        return m_token == Token::StartElement;
+    }
+
+    void expectStart(QLatin1String name)
+    {
+        if (!nextIsStart(name))
             fail();
     }
 
     void expectEnd()
     {
-        if (nextElementToken() != QXmlStreamReader::EndElement)
-            fail();
-    }
-
-    void expectEndOfDocument()
-    {
-        if (nextElementToken() != QXmlStreamReader::EndDocument || m_xml.hasError())
+        if (m_elements.readNext() != Token::EndElement)
             fail();
     }
 
     void readRoot(RegxDocument& document)
     {
-        const Attributes root(m_xml.attributes(), { QLatin1String("version") }, { QLatin1String("application") });
+        const Attributes root(m_elements, { QLatin1String("version") }, { QLatin1String("application") });
         if (root.integer(QLatin1String("version")) != RegxXml::formatVersion)
             fail();
-        expectStart(QStringLiteral("owner"));
+        expectStart(QLatin1String("owner"));
         readOwner(*document.docOwner());
-        while (nextElementToken() == QXmlStreamReader::StartElement) {
-            if (m_xml.name() != QLatin1String("subject"))
-                fail();
+        while (nextIsStart(QLatin1String("subject")))
             readSubject(document);
-        }
-        if (m_xml.tokenType() != QXmlStreamReader::EndElement)
+        if (m_token != Token::EndElement)
             fail();
     }
 
     void readOwner(Owner& owner)
     {
-        const Attributes attributes(m_xml.attributes(),
+        const Attributes attributes(m_elements,
                                     { QLatin1String("name"), QLatin1String("surname"), QLatin1String("school"),
                                       QLatin1String("year"), QLatin1String("termType"),
                                       QLatin1String("firstTermEnd") });
@@ -335,23 +536,20 @@ private:
 
     void readSubject(RegxDocument& document)
     {
-        const Attributes attributes(m_xml.attributes(), { QLatin1String("name"), QLatin1String("profType") });
+        const Attributes attributes(m_elements, { QLatin1String("name"), QLatin1String("profType") });
         const int profType = attributes.integer(QLatin1String("profType"));
         if (!is_valid_prof_type(profType))
             fail();
         document.addSubject(attributes.text(QLatin1String("name")));
         Subject* subject = document.subjectAt(document.subjectsCount() - 1);
         subject->profType(static_cast<ProfType>(profType));
-        while (nextElementToken() == QXmlStreamReader::StartElement) {
-            if (m_xml.name() != QLatin1String("mark"))
-                fail();
+        while (nextIsStart(QLatin1String("mark")))
             subject->addMark(readMark());
-        }
     }
 
     Mark readMark()
     {
-        const Attributes attributes(m_xml.attributes(),
+        const Attributes attributes(m_elements,
                                     { QLatin1String("value"), QLatin1String("type"), QLatin1String("date"),
                                       QLatin1String("description") });
         const double value = attributes.real(QLatin1String("value"));
@@ -402,6 +600,9 @@ void RegxXml::checkWritable(const RegxDocument& document)
 
 QByteArray RegxXml::toXml(const RegxDocument& document)
 {
+    const QByteArray plain = PlainXmlText(document).bytes();
+    if (!plain.isEmpty())
+        return plain;
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
@@ -419,5 +620,9 @@ QByteArray RegxXml::toXml(const RegxDocument& document)
 
 std::unique_ptr<RegxDocument> RegxXml::fromXml(const QByteArray& xml)
 {
-    return DocumentParser(xml).parse();
+    try {
+        return DocumentParser<PlainElements>(xml).parse();
+    } catch (const RegxPlainReader::NotPlain&) {
+        return DocumentParser<XmlElements>(xml).parse();
+    }
 }

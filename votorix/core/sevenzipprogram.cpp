@@ -64,10 +64,11 @@ void append_limited(QByteArray& to, const QByteArray& more, int limit)
 // Takes in what the program writes as it comes, so that the content never grows beyond
 // maxData (when it is not negative). False when the deadline passed first.
 bool collect_output(QProcess& process, const QDeadlineTimer& deadline, qint64 maxData, QByteArray& data,
-                    QByteArray& errors, bool& tooLarge)
+                    QByteArray& errors, bool& tooLarge, const SevenZipProgram::ContentWatcher& watcher)
 {
     while (true) {
-        data += process.readAllStandardOutput();
+        const QByteArray more = process.readAllStandardOutput();
+        data += more;
         append_limited(errors, process.readAllStandardError(), max_error_bytes);
         if (maxData >= 0 && data.size() > maxData) {
             tooLarge = true;
@@ -75,6 +76,8 @@ bool collect_output(QProcess& process, const QDeadlineTimer& deadline, qint64 ma
         }
         if (process.state() == QProcess::NotRunning)
             return true;
+        if (watcher && !more.isEmpty())
+            watcher(data);
         if (!process.waitForReadyRead(remaining_ms(deadline)) && process.state() != QProcess::NotRunning) {
             // Nothing more to read, yet still running: wait for the end.
             if (!process.waitForFinished(remaining_ms(deadline)) && process.state() != QProcess::NotRunning)
@@ -148,7 +151,8 @@ QString SevenZipProgram::programPath()
 }
 
 SevenZipResult SevenZipProgram::run(const QStringList& arguments, const QString& workingDir,
-                                    const std::optional<QString>& password, int passwordLines, qint64 maxData)
+                                    const std::optional<QString>& password, int passwordLines, qint64 maxData,
+                                    const ContentWatcher& watcher)
 {
     QProcess process;
     process.setProcessEnvironment(child_environment());
@@ -162,7 +166,7 @@ SevenZipResult SevenZipProgram::run(const QStringList& arguments, const QString&
     send_password(process, password, passwordLines);
     SevenZipResult result;
     QByteArray errors;
-    if (!collect_output(process, deadline, maxData, result.data, errors, result.tooLarge)) {
+    if (!collect_output(process, deadline, maxData, result.data, errors, result.tooLarge, watcher)) {
         stop(process);
         throw RegxException(QStringLiteral("Il programma %1 non ha terminato entro %2 secondi!")
                                     .arg(program_name).arg(timeout_ms / 1000.0));
@@ -186,14 +190,15 @@ SevenZipResult SevenZipProgram::run(const QStringList& arguments, const QString&
     return result;
 }
 
-SevenZipResult SevenZipProgram::unpack(const QString& archive, const std::optional<QString>& password, qint64 maxBytes)
+SevenZipResult SevenZipProgram::unpack(const QString& archive, const std::optional<QString>& password, qint64 maxBytes,
+                                       const ContentWatcher& watcher)
 {
     // -bso0 keeps the program's messages off the standard output, which carries the content.
     const QStringList arguments = { QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-bso0"),
                                     QStringLiteral("-bd"), QStringLiteral("-spd"), QStringLiteral("--"),
                                     absolute(archive) };
     // The program prompts for the password once, and only when the archive needs one.
-    return run(arguments, QFileInfo(archive).absolutePath(), password, 1, qMax<qint64>(0, maxBytes));
+    return run(arguments, QFileInfo(archive).absolutePath(), password, 1, qMax<qint64>(0, maxBytes), watcher);
 }
 
 SevenZipResult SevenZipProgram::pack(const QString& archive, const QString& file, const std::optional<QString>& password)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What one run of the 7-Zip command-line program left behind.
@@ -46,17 +47,24 @@ public:
     // The program found on the search path; throws RegxException when there is none.
     static QString programPath();
 
+    // Called with the content unpacked so far each time it has grown while the program still
+    // runs, so that the caller can start on a content that may be whole while the program
+    // ends; only the result tells whether it was.
+    using ContentWatcher = std::function<void(const QByteArray& content)>;
+
     // Unpacks the archive's items, one after the other, into result.data, never more than
     // maxBytes: the program is stopped as soon as the content grows beyond that. Nothing is
     // written to disk.
-    static SevenZipResult unpack(const QString& archive, const std::optional<QString>& password, qint64 maxBytes);
+    static SevenZipResult unpack(const QString& archive, const std::optional<QString>& password, qint64 maxBytes,
+                                 const ContentWatcher& watcher = nullptr);
     // Makes a new 7z archive holding the file under its bare name; with a password the
     // content and the headers are encrypted.
     static SevenZipResult pack(const QString& archive, const QString& file, const std::optional<QString>& password);
 
 private:
     static SevenZipResult run(const QStringList& arguments, const QString& workingDir,
-                              const std::optional<QString>& password, int passwordLines, qint64 maxData = -1);
+                              const std::optional<QString>& password, int passwordLines, qint64 maxData = -1,
+                              const ContentWatcher& watcher = nullptr);
 };
 
 #endif // SEVENZIPPROGRAM_H

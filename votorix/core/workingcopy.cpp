@@ -9,14 +9,40 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
+QString part_name(const QString& path)
+{
+    return path + QStringLiteral(".part");
+}
+
+// Moves the new file into the old one's place. A rename over a file makes the system write
+// the new data out first; a copy that only repeats what is on disk already is swapped with
+// the old one instead, where the system can. The old one then stays in the new one's former
+// place until the next copy is written there or the copy is removed: freeing a file's
+// blocks can cost more than writing the copy.
+bool move_into_place(const QByteArray& part, const QByteArray& path, bool repeatsDisk)
+{
+#ifdef RENAME_EXCHANGE
+    struct stat status {};
+    if (repeatsDisk && ::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode)
+        && ::renameat2(AT_FDCWD, part.constData(), AT_FDCWD, path.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+#else
+    Q_UNUSED(repeatsDisk);
+#endif
+    return std::rename(part.constData(), path.constData()) == 0;
+}
+
 // Scratch data in a private directory: written beside and moved into place in one rename,
 // without waiting for the disk as a saved document does.
-QString write_whole_file(const QString& path, const QByteArray& content)
+QString write_whole_file(const QString& path, const QByteArray& content, bool repeatsDisk = false)
 {
-    const QString part = path + QStringLiteral(".part");
+    const QString part = part_name(path);
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return file.errorString();
@@ -26,7 +52,7 @@ QString write_whole_file(const QString& path, const QByteArray& content)
         return error;
     }
     file.close();
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!move_into_place(QFile::encodeName(part), QFile::encodeName(path), repeatsDisk)) {
         const QString error = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(part);
         return error;
@@ -36,14 +62,14 @@ QString write_whole_file(const QString& path, const QByteArray& content)
 
 } // namespace
 
-QString WorkingCopy::replace(const QByteArray& xml, bool isProtected)
+QString WorkingCopy::replace(const QByteArray& xml, bool isProtected, bool repeatsDisk)
 {
     if (isProtected) {
         const QString error = write_whole_file(protectionMarkName(), QByteArray());
         if (!error.isEmpty())
             return error;
     }
-    const QString error = write_whole_file(SettingsManager::tempFileName(), xml);
+    const QString error = write_whole_file(SettingsManager::tempFileName(), xml, repeatsDisk);
     if (error.isEmpty() && !isProtected)
         QFile::remove(protectionMarkName());
     return error;
@@ -67,6 +93,7 @@ bool WorkingCopy::wasProtected()
 void WorkingCopy::remove()
 {
     QFile::remove(SettingsManager::tempFileName());
+    QFile::remove(part_name(SettingsManager::tempFileName()));
     QFile::remove(protectionMarkName());
 }
 

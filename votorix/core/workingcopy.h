@@ -16,8 +16,10 @@ public:
 
     // Puts the XML in place of the working copy in one rename. A protected document's mark
     // is made before and an unprotected one's removed after, so that an interruption in
-    // between never loses the record of a protection. Returns the error, empty on success.
-    static QString replace(const QByteArray& xml, bool isProtected);
+    // between never loses the record of a protection. A copy that repeats a file on disk (a
+    // document just unpacked) need not reach the disk before it replaces the old one.
+    // Returns the error, empty on success.
+    static QString replace(const QByteArray& xml, bool isProtected, bool repeatsDisk = false);
     // The document as it is now, protected when it has a password or is waiting for one.
     static QString replace(const RegxDocument& document);
     static bool exists();

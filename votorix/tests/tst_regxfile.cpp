@@ -1,3 +1,4 @@
+#include "appinfo.h"
 #include "regxdocument.h"
 #include "regxexception.h"
 #include "regxreader.h"
@@ -180,6 +181,9 @@ private slots:
     void folderIsNamedAsAFolder();
     void programEndedBySignalIsNamed_data();
     void programEndedBySignalIsNamed();
+    void writtenXmlKeepsItsForm();
+    void otherFormsReadAlike_data();
+    void otherFormsReadAlike();
 
 private:
     QTemporaryDir m_root;
@@ -187,6 +191,7 @@ private:
     QString m_stubDir;
     QString m_stubLog;
 
+    std::unique_ptr<RegxDocument> readWorkingCopy(const QByteArray& xml);
     QString docPath(const QString& name) const { return m_docs + QLatin1Char('/') + name; }
     void writeDocument(RegxDocument& document, const QString& path, const QString& answer = QString());
     QString makeArchive(const QString& name, const QList<QPair<QString, QByteArray>>& files);
@@ -739,6 +744,79 @@ void TestRegxFile::programEndedBySignalIsNamed()
         QVERIFY2(message.contains(told), qPrintable(message));
         QVERIFY2(!message.contains(QStringLiteral("codice di uscita")), qPrintable(message));
     }
+}
+
+
+std::unique_ptr<RegxDocument> TestRegxFile::readWorkingCopy(const QByteArray& xml)
+{
+    write_bytes(SettingsManager::tempFileName(), xml);
+    return std::unique_ptr<RegxDocument>(RegxReader::readFile(SettingsManager::tempFileName(), nullptr));
+}
+
+namespace {
+
+// A document as the grade book writes it, with every escape that its texts need.
+const char* const plain_form =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<regx version=\"1\" application=\"%1\">\n"
+        "    <owner name=\"Zo\xC3\xAB &quot;&amp;&lt;&gt;'\" surname=\"a&#9;b&#10;c&#13;\" school=\"\xF0\x9F\x8E\x93\" "
+        "year=\"4\" termType=\"1\" firstTermEnd=\"2025-01-31\"/>\n"
+        "    <subject name=\"Mate\" profType=\"1\">\n"
+        "        <mark value=\"7.25\" type=\"1\" date=\"2024-10-01\" description=\"a&amp;b\"/>\n"
+        "        <mark value=\"0.30000000000000004\" type=\"2\" date=\"2025-02-28\" description=\"\"/>\n"
+        "    </subject>\n"
+        "    <subject name=\"\" profType=\"0\"/>\n"
+        "</regx>\n";
+
+} // namespace
+
+void TestRegxFile::writtenXmlKeepsItsForm()
+{
+    RegxDocument document;
+    Owner* owner = document.docOwner();
+    owner->name(QStringLiteral("Zoë \"&<>'"));
+    owner->surname(QStringLiteral("a\tb\nc\r"));
+    owner->school(QStringLiteral("🎓"));
+    owner->year(4);
+    owner->termType(TwoQuadrimesters);
+    owner->firstTermEnd(QDate(2025, 1, 31));
+    document.addSubject(QStringLiteral("Mate"));
+    document.addSubject(QString());
+    document.subjectAt(0)->profType(StrictProf);
+    document.subjectAt(0)->addMark(Mark(7.25, Written, QDate(2024, 10, 1), QStringLiteral("a&b")));
+    document.subjectAt(0)->addMark(Mark(0.1 + 0.2, Oral, QDate(2025, 2, 28), QString()));
+    writeDocument(document, docPath(QStringLiteral("forma.regx")));
+    QCOMPARE(QString::fromUtf8(file_bytes(SettingsManager::tempFileName())),
+             QString::fromUtf8(plain_form).arg(appinfo::completeVersion));
+}
+
+void TestRegxFile::otherFormsReadAlike_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    const QByteArray plain = QString::fromUtf8(plain_form).arg(appinfo::completeVersion).toUtf8();
+    auto replaced = [&](const char* before, const char* after) { return QByteArray(plain).replace(before, after); };
+    QTest::newRow("plain") << plain;
+    QTest::newRow("comment") << replaced("    <subject name=\"\"", "<!-- nota -->    <subject name=\"\"");
+    QTest::newRow("single quotes") << replaced("name=\"Mate\"", "name='Mate'");
+    QTest::newRow("character reference") << replaced("a&amp;b", "a&#38;b");
+    QTest::newRow("crlf line ends") << replaced("\n", "\r\n");
+    QTest::newRow("tab before attribute") << replaced(" type=\"1\"", "\ttype=\"1\"");
+    QTest::newRow("blanks around equals") << replaced("profType=\"1\"", "profType = \"1\"");
+    QTest::newRow("no declaration") << plain.mid(plain.indexOf('\n') + 1);
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + plain;
+    QTest::newRow("end tag") << replaced("description=\"\"/>", "description=\"\"></mark>");
+    QTest::newRow("comment after the root") << QByteArray(plain + "<!-- fine -->\n");
+}
+
+// However a well-formed document is written, it is read as its plain form.
+void TestRegxFile::otherFormsReadAlike()
+{
+    QFETCH(QByteArray, xml);
+    const auto expected = readWorkingCopy(QString::fromUtf8(plain_form).arg(appinfo::completeVersion).toUtf8());
+    QCOMPARE(expected->docOwner()->surname(), QStringLiteral("a\tb\nc\r"));
+    const auto actual = readWorkingCopy(xml);
+    compare_documents(*actual, *expected);
+    QCOMPARE(actual->subjectAt(0)->markAt(0)->description(), QStringLiteral("a&b"));
 }
 
 QTEST_GUILESS_MAIN(TestRegxFile)

@@ -1,7 +1,8 @@
 // Opening and saving a year of marks (20 subjects x 100 marks) costs little more than the
-// 7za run that each of them wraps. Runs alternate with the bare 7za command, pair by pair,
-// and the median of the pairs' ratios is checked against a bound well above the goal (1.3),
-// so that a noisy machine does not fail it while a cost per mark still does.
+// 7za run that each of them wraps (goal: 1.3 times). Runs alternate with the bare 7za
+// command, pair by pair, and the median of the pairs' ratios is checked against bounds a
+// little above the goal, so that a machine busy with other tests does not fail it while a
+// full XML reader or writer on the way, or any cost per mark of that size, still does.
 
 #include "regxdocument.h"
 #include "regxreader.h"
@@ -22,8 +23,9 @@ namespace {
 
 const int subjects = 20;
 const int marksPerSubject = 100;
-const int pairs = 15;
-const double bound = 3.0;
+const int pairs = 25;
+const double openBound = 1.5;
+const double saveBound = 1.4;
 
 std::unique_ptr<RegxDocument> year_of_marks()
 {
@@ -129,8 +131,8 @@ void TestRegxTiming::openAndSaveCostLittleMoreThan7za()
     }
     report("open", openRatios);
     report("save", saveRatios);
-    QVERIFY2(median(openRatios) <= bound, "opening costs far more than its 7za run");
-    QVERIFY2(median(saveRatios) <= bound, "saving costs far more than its 7za run");
+    QVERIFY2(median(openRatios) <= openBound, "opening costs far more than its 7za run");
+    QVERIFY2(median(saveRatios) <= saveBound, "saving costs far more than its 7za run");
 }
 
 QTEST_GUILESS_MAIN(TestRegxTiming)
