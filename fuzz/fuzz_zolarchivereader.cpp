@@ -102,7 +102,8 @@ void read_item( const ZolArchiveItem& item ) {
     (void)item.lastWriteTime();
 }
 
-void note_properties( const OutcomeRecorder& recorder, Step step, const std::map< ZolProperty, ZolPropVariant >& properties ) {
+void note_properties( const OutcomeRecorder& recorder, Step step,
+                      const std::map< ZolProperty, ZolPropVariant >& properties ) {
     for ( const auto& property : properties ) {
         recorder.run( step, [ & ] {
             (void)property.second.toString();
@@ -113,7 +114,8 @@ void note_properties( const OutcomeRecorder& recorder, Step step, const std::map
 }
 
 void list_archive( const ZolArchiveReader& reader, const OutcomeRecorder& recorder ) {
-    recorder.run( Step::ArchiveProperty, [ & ] { note_properties( recorder, Step::ArchiveProperty, reader.archiveProperties() ); } );
+    recorder.run( Step::ArchiveProperty,
+                  [ & ] { note_properties( recorder, Step::ArchiveProperty, reader.archiveProperties() ); } );
     recorder.run( Step::Listing, [ & ] {
         const auto items = reader.items();
         recorder.note( Step::ItemCount, magnitude( items.size() ) );

@@ -43,7 +43,8 @@ grep -E "^#[0-9]+: cov|^INFO: fuzzed for|stat::" "$log" | tail -n 3 || true
 if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/artifacts")" ]; then
     grep -v "WARNING: AddressSanitizer failed to allocate" "$log" | tail -n 80 >&2
     echo "fuzzing found a fault; inputs in $work/artifacts (full log: $log)" >&2
-    echo "reproduce: $build/fuzz/zolta-fuzz-reader <input> (with ASAN_OPTIONS=malloc_context_size=30 for full allocation stacks)" >&2
+    echo "reproduce: ASAN_OPTIONS=$ASAN_OPTIONS LSAN_OPTIONS=$LSAN_OPTIONS $build/fuzz/zolta-fuzz-reader <input>" >&2
+    echo "(malloc_context_size=30 shows whole allocation stacks, the engine's own leaks then too)" >&2
     exit 1
 fi
 echo "fuzzing: no fault in ${seconds}s ($workers workers)"
