@@ -168,7 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput( const std::uint8_t* data, std::size_t siz
     if ( size == 0 ) {
         return 0;
     }
-    static const ZoltaLibrary library{ ZOLTA_FUZZ_ENGINE_PATH };
+    // Never unloaded: the leak check at exit must still see which frames are the engine's to keep
+    // its own leaks apart from ours.
+    static const ZoltaLibrary& library = *new ZoltaLibrary{ ZOLTA_FUZZ_ENGINE_PATH };
     const ZolInFormat& format = pick_format( data[ 0 ] );
     const OutcomeRecorder recorder{ format.id() };
     const std::vector< byte_t > archive( data + 1, data + size );
