@@ -38,6 +38,7 @@ CAB_STORED, CAB_QUANTUM = 0, 2
 
 
 def cabinet(method: int = CAB_STORED) -> bytes:
+    """Two files in one folder of one data block: header, folder, file entries, data."""
     files = [(b"hello.txt", b"hello, cabinet\n"), (b"dir\\empty.txt", b"")]
     data = b"".join(content for _, content in files)
     entries = b""
