@@ -102,7 +102,8 @@ void read_item( const ZolArchiveItem& item ) {
     (void)item.lastWriteTime();
 }
 
-void note_properties( const OutcomeRecorder& recorder, Step step, const std::map< ZolProperty, ZolPropVariant >& properties ) {
+void note_properties( const OutcomeRecorder& recorder, Step step,
+                      const std::map< ZolProperty, ZolPropVariant >& properties ) {
     for ( const auto& property : properties ) {
         recorder.run( step, [ & ] {
             (void)property.second.toString();
@@ -113,7 +114,8 @@ void note_properties( const OutcomeRecorder& recorder, Step step, const std::map
 }
 
 void list_archive( const ZolArchiveReader& reader, const OutcomeRecorder& recorder ) {
-    recorder.run( Step::ArchiveProperty, [ & ] { note_properties( recorder, Step::ArchiveProperty, reader.archiveProperties() ); } );
+    recorder.run( Step::ArchiveProperty,
+                  [ & ] { note_properties( recorder, Step::ArchiveProperty, reader.archiveProperties() ); } );
     recorder.run( Step::Listing, [ & ] {
         const auto items = reader.items();
         recorder.note( Step::ItemCount, magnitude( items.size() ) );
@@ -166,7 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput( const std::uint8_t* data, std::size_t siz
     if ( size == 0 ) {
         return 0;
     }
-    static const ZoltaLibrary library{ ZOLTA_FUZZ_ENGINE_PATH };
+    // Never unloaded: the leak check at exit must still see which frames are the engine's to keep
+    // its own leaks apart from ours.
+    static const ZoltaLibrary& library = *new ZoltaLibrary{ ZOLTA_FUZZ_ENGINE_PATH };
     const ZolInFormat& format = pick_format( data[ 0 ] );
     const OutcomeRecorder recorder{ format.id() };
     const std::vector< byte_t > archive( data + 1, data + size );

@@ -33,17 +33,30 @@ export ASAN_OPTIONS="allocator_may_return_null=1:max_allocation_size_mb=1024:mal
 export LSAN_OPTIONS="suppressions=$root/fuzz/engine_leaks.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
+fuzz() {
+    "$build/fuzz/zolta-fuzz-reader" -timeout=30 -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=131072 \
+        -artifact_prefix="$work/artifacts/" "$@"
+}
+
+fail() {
+    grep -v -e "WARNING: AddressSanitizer failed to allocate" -e "NEW_FUNC" "$1" | tail -n 60 >&2
+    echo "fuzzing found a fault; inputs in $work/artifacts (full log: $1)" >&2
+    echo "reproduce: ASAN_OPTIONS=$ASAN_OPTIONS LSAN_OPTIONS=$LSAN_OPTIONS $build/fuzz/zolta-fuzz-reader <input>" >&2
+    echo "(malloc_context_size=30 shows whole allocation stacks, the engine's own leaks then too)" >&2
+    exit 1
+}
+
+# Each seed and kept input alone first, so that a fault among them names its input (the
+# parallel run checks them all in one process).
+fuzz -runs=0 "$work/corpus" "$work/seeds" >"$work/replay.log" 2>&1 || fail "$work/replay.log"
+[ -z "$(ls -A "$work/artifacts")" ] || fail "$work/replay.log"
+
 log="$work/fuzz.log"
 status=0
-"$build/fuzz/zolta-fuzz-reader" -fork="$workers" -max_total_time="$seconds" -timeout=30 \
-    -rss_limit_mb=2048 -malloc_limit_mb=2048 -max_len=131072 -print_final_stats=1 \
-    -artifact_prefix="$work/artifacts/" "$work/corpus" "$work/seeds" >"$log" 2>&1 || status=$?
-
-grep -E "^#[0-9]+: cov|^INFO: fuzzed for|stat::" "$log" | tail -n 3 || true
+fuzz -fork="$workers" -max_total_time="$seconds" -print_final_stats=1 "$work/corpus" "$work/seeds" \
+    >"$log" 2>&1 || status=$?
+grep -E "^#[0-9]+: cov|^INFO: fuzzed for" "$log" | tail -n 2 || true
 if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/artifacts")" ]; then
-    grep -v "WARNING: AddressSanitizer failed to allocate" "$log" | tail -n 80 >&2
-    echo "fuzzing found a fault; inputs in $work/artifacts (full log: $log)" >&2
-    echo "reproduce: $build/fuzz/zolta-fuzz-reader <input> (with ASAN_OPTIONS=malloc_context_size=30 for full allocation stacks)" >&2
-    exit 1
+    fail "$log"
 fi
 echo "fuzzing: no fault in ${seconds}s ($workers workers)"

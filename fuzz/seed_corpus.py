@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes the fuzz target's seeds: each test archive prefixed by the engine id of the format it
-is read as (a name that fits several formats gives one seed per format), plus a small stored
-cabinet, the one format the suites have no archive of."""
+is read as (a name that fits several formats gives one seed per format), a small stored cabinet
+(the one format the suites have no archive of), and two inputs that hit the engine's own known
+faults, so that every run shows the allocation cap and the leak suppression at work."""
 
 import argparse
 import hashlib
@@ -33,7 +34,11 @@ def formats_of(path: pathlib.Path) -> list:
     return BY_EXTENSION.get(path.suffix, [])
 
 
-def stored_cabinet() -> bytes:
+CAB_STORED, CAB_QUANTUM = 0, 2
+
+
+def cabinet(method: int = CAB_STORED) -> bytes:
+    """Two files in one folder of one data block: header, folder, file entries, data."""
     files = [(b"hello.txt", b"hello, cabinet\n"), (b"dir\\empty.txt", b"")]
     data = b"".join(content for _, content in files)
     entries = b""
@@ -47,8 +52,16 @@ def stored_cabinet() -> bytes:
     block = struct.pack("<IHH", 0, len(data), len(data)) + data
     total = data_offset + len(block)
     header = b"MSCF" + struct.pack("<IIIIIBBHHHHH", 0, total, 0, files_offset, 0, 3, 1, 1, len(files), 0, 1, 0)
-    folder = struct.pack("<IHH", data_offset, 1, 0)
+    folder = struct.pack("<IHH", data_offset, 1, method)
     return header + folder + entries + block
+
+
+def engine_fault_seeds(archives: pathlib.Path) -> list:
+    # The WIM handler allocates a lookup table of whatever size the header claims.
+    huge_table = bytearray((archives / "extraction" / "empty" / "empty.wim").read_bytes())
+    struct.pack_into("<Q", huge_table, 64, 1 << 50)
+    # The cabinet handler keeps its decoder's buffers when stored data fails to decode as Quantum.
+    return [bytes([WIM]) + bytes(huge_table), bytes([CAB]) + cabinet(CAB_QUANTUM)]
 
 
 def write_seed(seeds: pathlib.Path, content: bytes) -> None:
@@ -66,7 +79,9 @@ def main() -> None:
     for archive in sorted(path for path in args.archives.rglob("*") if path.is_file()):
         for format_id in formats_of(archive):
             write_seed(args.seeds, bytes([format_id]) + archive.read_bytes())
-    write_seed(args.seeds, bytes([CAB]) + stored_cabinet())
+    write_seed(args.seeds, bytes([CAB]) + cabinet())
+    for seed in engine_fault_seeds(args.archives):
+        write_seed(args.seeds, seed)
 
 
 if __name__ == "__main__":
