@@ -18,6 +18,7 @@
 #include <zolta/zoltalibrary.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -318,6 +321,22 @@ int extract_to_folder( const std::string& archive, const std::string& outDir, co
     return 0;
 }
 
+// Straight to the descriptor, as "7z x -so" writes: no copy through a stdio buffer.
+bool write_all( const std::vector< byte_t >& bytes ) {
+    std::size_t written = 0;
+    while ( written < bytes.size() ) {
+        const ssize_t count = ::write( STDOUT_FILENO, bytes.data() + written, bytes.size() - written );
+        if ( count < 0 && errno == EINTR ) {
+            continue;
+        }
+        if ( count <= 0 ) {
+            return false;
+        }
+        written += static_cast< std::size_t >( count );
+    }
+    return true;
+}
+
 // As "7z x -so": the files' contents one after another, in index order.
 int extract_to_memory( const std::string& archive, const std::string& engine ) {
     const ZoltaLibrary lib{ engine };
@@ -328,12 +347,11 @@ int extract_to_memory( const std::string& archive, const std::string& engine ) {
         if ( item.isDir() ) {
             continue;
         }
-        const auto& bytes = contents.at( item.path() );
-        if ( std::fwrite( bytes.data(), 1, bytes.size(), stdout ) != bytes.size() ) {
+        if ( !write_all( contents.at( item.path() ) ) ) {
             return 1;
         }
     }
-    return std::fflush( stdout ) == 0 ? 0 : 1;
+    return 0;
 }
 
 std::string local_time_text( const ZolPropVariant& time ) {

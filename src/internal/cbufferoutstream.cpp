@@ -3,9 +3,41 @@
 #include "internal/streamseek.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace zolta {
+
+namespace {
+
+// Below this a trap per page costs less than the call that spares them.
+constexpr std::size_t kPrefaultMinimum = 64 * 1024;
+
+// Makes the whole pages of a large write's destination present in one call, instead of one
+// fault per page while copying: memory extraction writes every item into fresh memory. A hint
+// only; it never changes the bytes.
+void prefault_pages( byte_t* destination, std::size_t size ) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    static const auto kPageSize = static_cast< std::uintptr_t >( ::sysconf( _SC_PAGESIZE ) );
+    if ( size < kPrefaultMinimum || kPageSize == 0 || ( kPageSize & ( kPageSize - 1 ) ) != 0 ) {
+        return;
+    }
+    const auto start = reinterpret_cast< std::uintptr_t >( destination );
+    const std::uintptr_t first = ( start + kPageSize - 1 ) & ~( kPageSize - 1 );
+    const std::uintptr_t last = ( start + size ) & ~( kPageSize - 1 );
+    if ( last > first ) {
+        ::madvise( reinterpret_cast< void* >( first ), last - first, MADV_POPULATE_WRITE );
+    }
+#else
+    static_cast< void >( destination );
+    static_cast< void >( size );
+#endif
+}
+
+} // namespace
 
 CBufferOutStream::CBufferOutStream( std::vector< byte_t >& buffer ) noexcept : mBuffer{ buffer }, mPosition{ 0 } {}
 
@@ -22,6 +54,10 @@ HRESULT CBufferOutStream::Write( const void* data, UInt32 size, UInt32* processe
     try {
         const auto* bytes = static_cast< const byte_t* >( data );
         const auto position = static_cast< std::size_t >( mPosition );
+        const std::size_t end = position + size;
+        if ( end > mBuffer.capacity() ) {
+            mBuffer.reserve( std::max( end, std::min( mBuffer.max_size(), mBuffer.capacity() * 2 ) ) );
+        }
         if ( position > mBuffer.size() ) {
             mBuffer.resize( position );
         }
@@ -29,7 +65,10 @@ HRESULT CBufferOutStream::Write( const void* data, UInt32 size, UInt32* processe
         if ( overwritten > 0 ) {
             std::memcpy( mBuffer.data() + position, bytes, overwritten );
         }
-        mBuffer.insert( mBuffer.end(), bytes + overwritten, bytes + size );
+        if ( overwritten < size ) {
+            prefault_pages( mBuffer.data() + mBuffer.size(), size - overwritten );
+            mBuffer.insert( mBuffer.end(), bytes + overwritten, bytes + size );
+        }
     } catch ( ... ) {
         return E_OUTOFMEMORY;
     }
