@@ -37,6 +37,19 @@ void show_error(const QString& text)
     QMessageBox::critical(nullptr, QStringLiteral("Errore!"), text, QMessageBox::Ok);
 }
 
+// The form's width is a minimum: where the font needs more for a page's texts, the pages, the
+// banner and the button row widen together, so no label is cut.
+void widen_to_pages(Ui_NewFileDialog& ui, QDialog* dialog)
+{
+    const int extra = ui.stackedWidget->sizeHint().width() - ui.stackedWidget->width();
+    if (extra <= 0)
+        return;
+    ui.label->setScaledContents(true);
+    for (QWidget* part : { static_cast<QWidget*>(ui.label), static_cast<QWidget*>(ui.stackedWidget), ui.buttonsWidget })
+        part->resize(part->width() + extra, part->height());
+    dialog->resize(dialog->width() + extra, dialog->height());
+}
+
 } // namespace
 
 NewFileDialog::NewFileDialog(RegxDocument* doc, QWidget* parent)
@@ -52,6 +65,7 @@ NewFileDialog::NewFileDialog(RegxDocument* doc, QWidget* parent)
     ui.dateEdit->setDate(trimester_end());
     ui.verticalLayout->setAlignment(ui.checkBox, Qt::AlignHCenter);
     ui.verticalLayout->setAlignment(ui.checkBox_2, Qt::AlignHCenter);
+    widen_to_pages(ui, this);
     setFixedSize(size());
     GuiUtil::centerWindow(this);
 }

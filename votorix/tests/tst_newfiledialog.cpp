@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 
 namespace {
 
@@ -92,6 +93,7 @@ private slots:
     void newTemplateFromTheCombo();
     void newTemplateRejected();
     void cancelLeavesDocumentUntouched();
+    void labelsShownWhole();
 };
 
 void TestNewFileDialog::init()
@@ -425,6 +427,25 @@ void TestNewFileDialog::cancelLeavesDocumentUntouched()
     QVERIFY(!w.doc.hasProtection());
     QCOMPARE(w.doc.subjectsCount(), 0);
     QVERIFY(w.doc.docOwner()->name().isEmpty());
+}
+
+// Every label of both pages has room for its whole text in the dialog's font.
+void TestNewFileDialog::labelsShownWhole()
+{
+    Wizard w;
+    w.dialog.show();
+    auto* pages = child<QStackedWidget>(&w.dialog, "stackedWidget");
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        QApplication::processEvents();
+        for (const QLabel* label : pages->currentWidget()->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || !label->isVisibleTo(&w.dialog))
+                continue;
+            QVERIFY2(label->width() >= label->sizeHint().width(),
+                     qPrintable(QString("\"%1\" has %2 of %3 pixels")
+                                    .arg(label->text()).arg(label->width()).arg(label->sizeHint().width())));
+        }
+    }
 }
 
 DIALOG_TEST_MAIN(TestNewFileDialog)

@@ -35,6 +35,8 @@ private slots:
     void averageBox();
 
     void ownerSummary();
+    void ownerValuesShownWhole_data();
+    void ownerValuesShownWhole();
 
     void chartStyleFollowsOptions();
     void tooltipShowsTheNearPoint();
@@ -157,6 +159,36 @@ void TestWidgetHelpers::ownerSummary()
     QCOMPARE(box.nameText(), QString());
     QCOMPARE(box.yearText(), QString());
     QCOMPARE(box.findChild<QLabel*>("label_2")->text(), QString("Nome:"));
+}
+
+void TestWidgetHelpers::ownerValuesShownWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("school");
+    QTest::newRow("longest built-in school") << "Anna" << "Liceo Scientifico - Triennio";
+    QTest::newRow("long name, short school") << "Anna Maria Francesca" << "Liceo";
+}
+
+// At the size the whole-year page gives it, the box shows the name, the school and the year whole.
+void TestWidgetHelpers::ownerValuesShownWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, school);
+    OwnerWidget box;
+    box.resize(355, 36);
+    Owner owner;
+    owner.name(name);
+    owner.school(school);
+    owner.year(3);
+    box.updateOwner(&owner);
+    box.show();
+    QApplication::processEvents();
+    for (const char* value : { "nameLabel", "schoolLabel", "yearLabel" }) {
+        const QLabel* label = box.findChild<QLabel*>(value);
+        QVERIFY2(label->width() >= label->sizeHint().width(),
+                 qPrintable(QString("%1 \"%2\" has %3 of %4 pixels")
+                                .arg(value, label->text()).arg(label->width()).arg(label->sizeHint().width())));
+    }
 }
 
 void TestWidgetHelpers::chartStyleFollowsOptions()

@@ -27,6 +27,8 @@ public slots:
     void updateOwner(Owner* owner);
 
 private:
+    void placeYear();
+
     std::unique_ptr<Ui::OwnerWidget> ui;
 };
 
