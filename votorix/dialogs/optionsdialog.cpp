@@ -9,6 +9,8 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
+#include <QListWidget>
 #include <QMessageBox>
 
 namespace {
@@ -27,6 +29,18 @@ QColor choose_colour(const QColor& current, const QString& title)
     return chosen.isValid() && chosen != current ? chosen : QColor();
 }
 
+// The form's width is a minimum: the category list widens to its longest name, and the dialog
+// with it, so that no name is cut or scrolled.
+void fit_category_list(QListWidget* list, QDialog* dialog)
+{
+    dialog->layout()->activate();
+    const int extra = list->sizeHintForColumn(0) + 2 * list->frameWidth() - list->width();
+    if (extra <= 0)
+        return;
+    list->setFixedWidth(list->width() + extra);
+    dialog->setFixedWidth(dialog->width() + extra);
+}
+
 } // namespace
 
 OptionsDialog::OptionsDialog(QWidget* parent)
@@ -37,6 +51,7 @@ OptionsDialog::OptionsDialog(QWidget* parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ui.listWidget->setCurrentRow(0);
     ui.stackedWidget->setCurrentIndex(0);
+    fit_category_list(ui.listWidget, this);
     setupExampleChart();
     for (int i = 0; i < toolbar_styles.size(); ++i)
         ui.toolbarChooser->setItemData(i, toolbar_styles.at(i), Qt::UserRole);

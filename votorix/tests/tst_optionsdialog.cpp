@@ -12,7 +12,9 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
 #include <QToolButton>
@@ -88,6 +90,7 @@ class TestOptionsDialog : public QObject
 
 private slots:
     void init();
+    void categoriesShownWhole();
     void defaultsShownAndKept();
     void signValues_data();
     void signValues();
@@ -486,6 +489,23 @@ void TestOptionsDialog::createTemplate()
     QVERIFY(answers.done());
     QCOMPARE(answers.titles.value(1), QStringLiteral("Mio"));
     QCOMPARE(TemplatesManager::readSubjects(TemplatesManager::templateFile("Mio")), (QStringList{ "Latino", "Greco" }));
+}
+
+// The category list shows every name whole, with no scrolling sideways.
+void TestOptionsDialog::categoriesShownWhole()
+{
+    OptionsDialog dialog;
+    dialog.show();
+    QApplication::processEvents();
+    auto* list = dialog.findChild<QListWidget*>("listWidget");
+    QVERIFY(list);
+    for (int row = 0; row < list->count(); ++row) {
+        const QRect item = list->visualItemRect(list->item(row));
+        QVERIFY2(list->viewport()->rect().contains(item),
+                 qPrintable(QString("\"%1\" needs %2 of %3 pixels")
+                                .arg(list->item(row)->text()).arg(item.right()).arg(list->viewport()->width())));
+    }
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
 }
 
 DIALOG_TEST_MAIN(TestOptionsDialog)
