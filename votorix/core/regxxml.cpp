@@ -227,7 +227,7 @@ public:
         for (int i = 0; i < document.subjectsCount(); ++i)
             marks += document.subjectAt(i)->marksCount();
         m_text.reserve(1024 + 100 * (document.subjectsCount() + marks));
-        m_text.append(QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        m_text.append(QLatin1String(RegxPlainReader::declaration));
         start(QLatin1String("regx"), 0);
         write_root_attributes(*this);
         m_text.append(QLatin1Char('>'));
