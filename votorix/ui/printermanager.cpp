@@ -2,8 +2,10 @@
 
 #include "appinfo.h"
 #include "ipainter.h"
-#include "tablewidgetpainter.h"
 #include "painterfonts.h"
+#include "plot.h"
+#include "plotpainter.h"
+#include "tablewidgetpainter.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -114,6 +116,12 @@ int PrinterManager::chartScale(int pageWidth, int margin, int chartWidth)
     if (chartWidth <= 0)
         return 1;
     return qMax(1, static_cast<int>((pageWidth - margin) * 0.75 / chartWidth));
+}
+
+void PrinterManager::scaleChart(PlotPainter& chart, int pageWidth, int margin)
+{
+    const int screenWidth = chart.chart() ? chart.chart()->width() : chart.width();
+    chart.setScale(chartScale(pageWidth, margin, screenWidth));
 }
 
 bool PrinterManager::printTo(QPrinter* printer)
