@@ -218,17 +218,13 @@ int PrinterManager::paintTable(QPainter& painter, TableWidgetPainter& table, int
         table.setRowRange(first);
         const int left = table.sourceRowCount() - first;
         const int fitting = table.rowsFitting(painter, footerTop(painter) - y);
-        if (fitting >= left || !pageBreak) {
-            table.paint(painter, QPoint(x, y));
-            return table.y2();
-        }
+        if (fitting >= left || !pageBreak)
+            break;
         // Not one row fits under the header here: the table begins on the next page.
         if (fitting < 1 && y > contentTop) {
             const int next = nextPage(painter);
-            if (next < 0) {
-                table.paint(painter, QPoint(x, y));
-                return table.y2();
-            }
+            if (next < 0)
+                break;
             y = next;
             continue;
         }
@@ -240,11 +236,13 @@ int PrinterManager::paintTable(QPainter& painter, TableWidgetPainter& table, int
         if (next < 0) {
             // No further page: the rest goes below, as on a single page.
             table.setRowRange(first);
-            table.paint(painter, QPoint(x, table.y2()));
-            return table.y2();
+            y = table.y2();
+            break;
         }
         y = next;
     }
+    table.paint(painter, QPoint(x, y));
+    return table.y2();
 }
 
 QString PrinterManager::title() const
