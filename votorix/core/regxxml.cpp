@@ -65,11 +65,6 @@ bool is_xml_text(QStringView text)
     return true;
 }
 
-bool is_xml_text(const QStringRef& text)
-{
-    return is_xml_text(QStringView(text.unicode(), text.size()));
-}
-
 bool has_outer_space(const QStringRef& text)
 {
     return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
