@@ -77,8 +77,7 @@ void RegxDocument::setPassword(const QString& oldPassword, const QString& newPas
 {
     if (hasProtection() && !checkPassword(oldPassword))
         throw RegxException(QString::fromUtf8(wrong_old_password));
-    // The password travels to the 7-Zip program as one line of its standard input.
-    if (newPassword.contains(QLatin1Char('\n')) || newPassword.contains(QLatin1Char('\r')))
+    if (regxutil::hasLineBreak(newPassword))
         throw RegxException(QStringLiteral("La password non può contenere un ritorno a capo!"));
     m_passwordSalt = regxutil::newSalt();
     m_passwordHash = regxutil::calculateHash(newPassword, m_passwordSalt);

@@ -4,8 +4,6 @@
 
 namespace {
 
-const char declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
 bool is_xml_space(ushort code)
 {
     return code == ' ' || code == '\n' || code == '\t' || code == '\r';

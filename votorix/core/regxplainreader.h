@@ -20,6 +20,8 @@ class RegxPlainReader
 public:
     struct NotPlain {};
     enum Token { StartElement, EndElement, EndDocument };
+    // How a plain document begins.
+    static constexpr char declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
     explicit RegxPlainReader(const QByteArray& xml);
     RegxPlainReader(const RegxPlainReader&) = delete;

@@ -2,6 +2,7 @@
 
 #include "regxdocument.h"
 #include "regxexception.h"
+#include "regxutil.h"
 #include "regxxml.h"
 #include "settingsmanager.h"
 #include "sevenzipprogram.h"
@@ -48,11 +49,6 @@ void check_is_file(const QString& path)
         throw RegxException(extraction_error + QStringLiteral("il file %1 non esiste!").arg(path));
     if (!info.isFile())
         throw RegxException(extraction_error + QStringLiteral("%1 non è un file regolare!").arg(path));
-}
-
-bool has_line_break(const QString& text)
-{
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
 // A document read from the content while the 7-Zip program ends: the program is slower to
@@ -139,7 +135,7 @@ RegxDocument* RegxReader::readFile(const QString& path, std::function<QString()>
         password = askPassword ? askPassword() : QString();
         if (password.isEmpty())
             throw RegxException(extraction_error + QStringLiteral("password necessaria!"));
-        if (has_line_break(password))
+        if (regxutil::hasLineBreak(password))
             throw RegxException(extraction_error + QStringLiteral("password sbagliata!"));
         result = SevenZipProgram::unpack(archive, password, maxDocumentSize, early.watcher());
         if (result.hadWrongPassword() || result.neededPassword())

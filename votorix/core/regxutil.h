@@ -20,6 +20,12 @@ inline bool isValidIndex(int index, std::size_t count)
     return index >= 0 && static_cast<std::size_t>(index) < count;
 }
 
+// A password travels to the 7-Zip program as one line of its standard input.
+inline bool hasLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
 // Running arithmetic mean; -1 when nothing was added.
 class MeanAccumulator
 {

@@ -65,11 +65,6 @@ bool is_xml_text(QStringView text)
     return true;
 }
 
-bool is_xml_text(const QStringRef& text)
-{
-    return is_xml_text(QStringView(text.unicode(), text.size()));
-}
-
 bool has_outer_space(const QStringRef& text)
 {
     return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
@@ -158,31 +153,57 @@ QString iso_date_text(const QDate& date)
 
 // ---- writing
 
+// The attributes of each element, in the order written, for either writer below.
+template<class Writer>
+void write_root_attributes(Writer& xml)
+{
+    xml.writeAttribute(QLatin1String("version"), QString::number(RegxXml::formatVersion));
+    xml.writeAttribute(QLatin1String("application"), appinfo::completeVersion);
+}
+
+template<class Writer>
+void write_owner_attributes(Writer& xml, const Owner& owner)
+{
+    xml.writeAttribute(QLatin1String("name"), owner.name());
+    xml.writeAttribute(QLatin1String("surname"), owner.surname());
+    xml.writeAttribute(QLatin1String("school"), owner.school());
+    xml.writeAttribute(QLatin1String("year"), QString::number(owner.year()));
+    xml.writeAttribute(QLatin1String("termType"), QString::number(owner.termType()));
+    xml.writeAttribute(QLatin1String("firstTermEnd"), iso_date_text(owner.firstTermEnd()));
+}
+
+template<class Writer>
+void write_subject_attributes(Writer& xml, const Subject& subject)
+{
+    xml.writeAttribute(QLatin1String("name"), subject.name());
+    xml.writeAttribute(QLatin1String("profType"), QString::number(subject.profType()));
+}
+
+template<class Writer>
+void write_mark_attributes(Writer& xml, const Mark& mark)
+{
+    xml.writeAttribute(QLatin1String("value"), number_text(mark.value()));
+    xml.writeAttribute(QLatin1String("type"), QString::number(mark.type()));
+    xml.writeAttribute(QLatin1String("date"), iso_date_text(mark.date()));
+    xml.writeAttribute(QLatin1String("description"), mark.description());
+}
+
 void write_owner(QXmlStreamWriter& xml, const Owner& owner)
 {
     xml.writeEmptyElement(QStringLiteral("owner"));
-    xml.writeAttribute(QStringLiteral("name"), owner.name());
-    xml.writeAttribute(QStringLiteral("surname"), owner.surname());
-    xml.writeAttribute(QStringLiteral("school"), owner.school());
-    xml.writeAttribute(QStringLiteral("year"), QString::number(owner.year()));
-    xml.writeAttribute(QStringLiteral("termType"), QString::number(owner.termType()));
-    xml.writeAttribute(QStringLiteral("firstTermEnd"), iso_date_text(owner.firstTermEnd()));
+    write_owner_attributes(xml, owner);
 }
 
 void write_mark(QXmlStreamWriter& xml, const Mark& mark)
 {
     xml.writeEmptyElement(QStringLiteral("mark"));
-    xml.writeAttribute(QStringLiteral("value"), number_text(mark.value()));
-    xml.writeAttribute(QStringLiteral("type"), QString::number(mark.type()));
-    xml.writeAttribute(QStringLiteral("date"), iso_date_text(mark.date()));
-    xml.writeAttribute(QStringLiteral("description"), mark.description());
+    write_mark_attributes(xml, mark);
 }
 
 void write_subject(QXmlStreamWriter& xml, const Subject& subject)
 {
     xml.writeStartElement(QStringLiteral("subject"));
-    xml.writeAttribute(QStringLiteral("name"), subject.name());
-    xml.writeAttribute(QStringLiteral("profType"), QString::number(subject.profType()));
+    write_subject_attributes(xml, subject);
     for (int i = 0; i < subject.marksCount(); ++i)
         write_mark(xml, *subject.markAt(i));
     xml.writeEndElement();
@@ -201,10 +222,9 @@ public:
         for (int i = 0; i < document.subjectsCount(); ++i)
             marks += document.subjectAt(i)->marksCount();
         m_text.reserve(1024 + 100 * (document.subjectsCount() + marks));
-        m_text.append(QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+        m_text.append(QLatin1String(RegxPlainReader::declaration));
         start(QLatin1String("regx"), 0);
-        attribute(QLatin1String("version"), QString::number(RegxXml::formatVersion));
-        attribute(QLatin1String("application"), appinfo::completeVersion);
+        write_root_attributes(*this);
         m_text.append(QLatin1Char('>'));
         owner(*document.docOwner());
         for (int i = 0; i < document.subjectsCount(); ++i)
@@ -215,18 +235,7 @@ public:
     // Empty when the stream writer must write the document.
     QByteArray bytes() const { return m_plain ? m_text.toUtf8() : QByteArray(); }
 
-private:
-    QString m_text;
-    bool m_plain = true;
-
-    void start(QLatin1String name, int depth)
-    {
-        m_text.append(QLatin1String("\n        ", 1 + depth * 4));
-        m_text.append(QLatin1Char('<'));
-        m_text.append(name);
-    }
-
-    void attribute(QLatin1String name, const QString& value)
+    void writeAttribute(QLatin1String name, const QString& value)
     {
         m_text.append(QLatin1Char(' '));
         m_text.append(name);
@@ -241,6 +250,17 @@ private:
             }
         }
         m_text.append(QLatin1Char('"'));
+    }
+
+private:
+    QString m_text;
+    bool m_plain = true;
+
+    void start(QLatin1String name, int depth)
+    {
+        m_text.append(QLatin1String("\n        ", 1 + depth * 4));
+        m_text.append(QLatin1Char('<'));
+        m_text.append(name);
     }
 
     void escaped(QChar c)
@@ -269,20 +289,14 @@ private:
     void owner(const Owner& owner)
     {
         start(QLatin1String("owner"), 1);
-        attribute(QLatin1String("name"), owner.name());
-        attribute(QLatin1String("surname"), owner.surname());
-        attribute(QLatin1String("school"), owner.school());
-        attribute(QLatin1String("year"), QString::number(owner.year()));
-        attribute(QLatin1String("termType"), QString::number(owner.termType()));
-        attribute(QLatin1String("firstTermEnd"), iso_date_text(owner.firstTermEnd()));
+        write_owner_attributes(*this, owner);
         m_text.append(QLatin1String("/>"));
     }
 
     void subject(const Subject& subject)
     {
         start(QLatin1String("subject"), 1);
-        attribute(QLatin1String("name"), subject.name());
-        attribute(QLatin1String("profType"), QString::number(subject.profType()));
+        write_subject_attributes(*this, subject);
         if (subject.marksCount() == 0) {
             m_text.append(QLatin1String("/>"));
             return;
@@ -296,10 +310,7 @@ private:
     void mark(const Mark& mark)
     {
         start(QLatin1String("mark"), 2);
-        attribute(QLatin1String("value"), number_text(mark.value()));
-        attribute(QLatin1String("type"), QString::number(mark.type()));
-        attribute(QLatin1String("date"), iso_date_text(mark.date()));
-        attribute(QLatin1String("description"), mark.description());
+        write_mark_attributes(*this, mark);
         m_text.append(QLatin1String("/>"));
     }
 };
@@ -608,8 +619,7 @@ QByteArray RegxXml::toXml(const RegxDocument& document)
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("regx"));
-    xml.writeAttribute(QStringLiteral("version"), QString::number(formatVersion));
-    xml.writeAttribute(QStringLiteral("application"), appinfo::completeVersion);
+    write_root_attributes(xml);
     write_owner(xml, *document.docOwner());
     for (int i = 0; i < document.subjectsCount(); ++i)
         write_subject(xml, *document.subjectAt(i));

@@ -35,8 +35,7 @@ void GeneralPrinter::paintBlocks(QPainter& painter, int pageWidth, int m, int y)
     int chartWidth = 0;
     int height = 0;
     if (chart) {
-        const int screenWidth = chart->chart() ? chart->chart()->width() : chart->width();
-        chart->setScale(chartScale(pageWidth, m, screenWidth));
+        scaleChart(*chart, pageWidth, m);
         chartWidth = chart->scaledWidth();
         height = chart->scaledHeight();
     }

@@ -2,8 +2,10 @@
 
 #include "appinfo.h"
 #include "ipainter.h"
-#include "tablewidgetpainter.h"
 #include "painterfonts.h"
+#include "plot.h"
+#include "plotpainter.h"
+#include "tablewidgetpainter.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -116,6 +118,12 @@ int PrinterManager::chartScale(int pageWidth, int margin, int chartWidth)
     return qMax(1, static_cast<int>((pageWidth - margin) * 0.75 / chartWidth));
 }
 
+void PrinterManager::scaleChart(PlotPainter& chart, int pageWidth, int margin)
+{
+    const int screenWidth = chart.chart() ? chart.chart()->width() : chart.width();
+    chart.setScale(chartScale(pageWidth, margin, screenWidth));
+}
+
 bool PrinterManager::printTo(QPrinter* printer)
 {
     if (painters.size() != 4 || !printer)
@@ -210,17 +218,13 @@ int PrinterManager::paintTable(QPainter& painter, TableWidgetPainter& table, int
         table.setRowRange(first);
         const int left = table.sourceRowCount() - first;
         const int fitting = table.rowsFitting(painter, footerTop(painter) - y);
-        if (fitting >= left || !pageBreak) {
-            table.paint(painter, QPoint(x, y));
-            return table.y2();
-        }
+        if (fitting >= left || !pageBreak)
+            break;
         // Not one row fits under the header here: the table begins on the next page.
         if (fitting < 1 && y > contentTop) {
             const int next = nextPage(painter);
-            if (next < 0) {
-                table.paint(painter, QPoint(x, y));
-                return table.y2();
-            }
+            if (next < 0)
+                break;
             y = next;
             continue;
         }
@@ -232,11 +236,13 @@ int PrinterManager::paintTable(QPainter& painter, TableWidgetPainter& table, int
         if (next < 0) {
             // No further page: the rest goes below, as on a single page.
             table.setRowRange(first);
-            table.paint(painter, QPoint(x, table.y2()));
-            return table.y2();
+            y = table.y2();
+            break;
         }
         y = next;
     }
+    table.paint(painter, QPoint(x, y));
+    return table.y2();
 }
 
 QString PrinterManager::title() const

@@ -56,6 +56,8 @@ protected:
     // Lays out the four blocks from the vertical position y; m is the page margin.
     virtual void paintBlocks(QPainter& painter, int pageWidth, int margin, int y) = 0;
 
+    // Sets the chart's scale for the page from the width of the chart on screen.
+    static void scaleChart(PlotPainter& chart, int pageWidth, int margin);
     // Where a block of the given height goes: at y when it ends above the footer, otherwise
     // at the top of a new page (if there can be one).
     int placeBlock(QPainter& painter, int y, int height);

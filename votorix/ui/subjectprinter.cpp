@@ -44,10 +44,8 @@ void SubjectPrinter::paintBlocks(QPainter& painter, int pageWidth, int m, int y)
         y = averages->y2();
     y += m / 2;
     if (auto* chart = dynamic_cast<PlotPainter*>(blocks().at(3))) {
-        const int chartWidth = chart->chart() ? chart->chart()->width() : chart->width();
-        const int scale = chartScale(pageWidth, m, chartWidth);
-        chart->setScale(scale);
+        scaleChart(*chart, pageWidth, m);
         y = placeBlock(painter, y, chart->scaledHeight());
-        chart->paint(painter, QPoint((pageWidth - chartWidth * scale) / 2, y));
+        chart->paint(painter, QPoint((pageWidth - chart->scaledWidth()) / 2, y));
     }
 }
