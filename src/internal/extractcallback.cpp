@@ -45,12 +45,7 @@ void ExtractCallback::run( const std::vector< UInt32 >& indices, bool testMode )
         storeError( std::current_exception() );
     }
     // A stored failure wins even when the engine reports success: it may ignore our answers.
-    std::exception_ptr storedError;
-    {
-        const std::lock_guard< std::mutex > lock{ mErrorMutex };
-        storedError = mStoredError;
-    }
-    if ( storedError ) {
+    if ( const std::exception_ptr storedError = mStoredError.get() ) {
         std::rethrow_exception( storedError );
     }
     if ( result != S_OK ) {
@@ -162,15 +157,11 @@ const ZolInputArchive& ExtractCallback::inputArchive() const noexcept {
 }
 
 bool ExtractCallback::hasStoredError() const noexcept {
-    const std::lock_guard< std::mutex > lock{ mErrorMutex };
-    return static_cast< bool >( mStoredError );
+    return mStoredError.isSet();
 }
 
 void ExtractCallback::storeError( std::exception_ptr error ) noexcept {
-    const std::lock_guard< std::mutex > lock{ mErrorMutex };
-    if ( !mStoredError ) {
-        mStoredError = std::move( error );
-    }
+    mStoredError.store( std::move( error ) );
 }
 
 HRESULT ExtractCallback::failWith( std::exception_ptr error ) noexcept {

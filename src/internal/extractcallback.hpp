@@ -2,10 +2,10 @@
 #define ZOLTA_INTERNAL_EXTRACTCALLBACK_HPP
 
 #include "internal/comobject.hpp"
+#include "internal/firsterror.hpp"
 #include "zolta/zolinputarchive.hpp"
 
 #include <exception>
-#include <mutex>
 #include <vector>
 
 namespace zolta {
@@ -54,9 +54,7 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
     HRESULT failWith( std::exception_ptr error ) noexcept;
 
     const ZolInputArchive& mInputArchive;
-    // Progress reports may come from the engine's worker threads.
-    mutable std::mutex mErrorMutex;
-    std::exception_ptr mStoredError;
+    FirstError mStoredError;
     bool mTestMode;
     Int32 mAskMode;
     UInt32 mCurrentIndex;

@@ -79,6 +79,15 @@ void remove_existing( const FileDescriptor& directory, const fs::path& name, con
     }
 }
 
+// read() that retries when a signal interrupts it.
+ssize_t read_some( int file, char* data, std::size_t size ) noexcept {
+    ssize_t count = 0;
+    do {
+        count = ::read( file, data, size );
+    } while ( count < 0 && errno == EINTR );
+    return count;
+}
+
 bool write_all( int file, const char* data, std::size_t size ) noexcept {
     while ( size > 0 ) {
         const ssize_t written = ::write( file, data, size );
@@ -98,10 +107,7 @@ bool write_all( int file, const char* data, std::size_t size ) noexcept {
 int copy_file_contents( int source, int target, const struct stat& status ) noexcept {
     std::vector< char > buffer( kCopyBufferSize );
     for ( ;; ) {
-        const ssize_t count = ::read( source, buffer.data(), buffer.size() );
-        if ( count < 0 && errno == EINTR ) {
-            continue;
-        }
+        const ssize_t count = read_some( source, buffer.data(), buffer.size() );
         if ( count < 0 ) {
             return errno;
         }
@@ -243,10 +249,7 @@ bool OutputDirectory::readFile( const FileDescriptor& directory, const fs::path&
     content.assign( limit + 1, '\0' );
     std::size_t size = 0;
     while ( size < content.size() ) {
-        const ssize_t count = ::read( file.get(), &content[ size ], content.size() - size );
-        if ( count < 0 && errno == EINTR ) {
-            continue;
-        }
+        const ssize_t count = read_some( file.get(), &content[ size ], content.size() - size );
         if ( count < 0 ) {
             return false;
         }

@@ -1,5 +1,6 @@
 #include "internal/packedproperties.hpp"
 
+#include "internal/stringutil.hpp"
 #include "zolta/zolexception.hpp"
 
 #include <cstring>
@@ -87,32 +88,7 @@ bool fits_utf8( BSTR string ) noexcept {
     return true;
 }
 
-std::string to_utf8( BSTR string ) {
-    std::string result;
-    const UINT length = SysStringLen( string );
-    result.reserve( length );
-    for ( UINT index = 0; index < length; ++index ) {
-        const auto character = static_cast< std::uint32_t >( string[ index ] );
-        if ( character < 0x80 ) {
-            result.push_back( static_cast< char >( character ) );
-        } else if ( character < 0x800 ) {
-            result.push_back( static_cast< char >( 0xC0U | ( character >> 6U ) ) );
-            result.push_back( static_cast< char >( 0x80U | ( character & 0x3FU ) ) );
-        } else if ( character < 0x10000 ) {
-            result.push_back( static_cast< char >( 0xE0U | ( character >> 12U ) ) );
-            result.push_back( static_cast< char >( 0x80U | ( ( character >> 6U ) & 0x3FU ) ) );
-            result.push_back( static_cast< char >( 0x80U | ( character & 0x3FU ) ) );
-        } else {
-            result.push_back( static_cast< char >( 0xF0U | ( character >> 18U ) ) );
-            result.push_back( static_cast< char >( 0x80U | ( ( character >> 12U ) & 0x3FU ) ) );
-            result.push_back( static_cast< char >( 0x80U | ( ( character >> 6U ) & 0x3FU ) ) );
-            result.push_back( static_cast< char >( 0x80U | ( character & 0x3FU ) ) );
-        }
-    }
-    return result;
-}
-
-// Only ever reads what to_utf8 wrote.
+// Only ever reads what pack_string wrote as UTF-8.
 std::wstring from_utf8( const std::uint8_t* bytes, std::size_t size ) {
     std::wstring result;
     result.reserve( size );
@@ -143,7 +119,7 @@ void pack_string( std::vector< std::uint8_t >& packed, BSTR string ) {
     if ( string == nullptr ) {
         put_number( packed, NullString );
     } else if ( fits_utf8( string ) ) {
-        const std::string text = to_utf8( string );
+        const std::string text = narrow( string, SysStringLen( string ) );
         put_number( packed, ( static_cast< std::uint64_t >( text.size() ) << 2U ) | Utf8 );
         put_bytes( packed, text.data(), text.size() );
     } else {

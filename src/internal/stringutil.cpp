@@ -149,6 +149,7 @@ std::string narrow( const wchar_t* wideString, std::size_t size ) {
     if ( wideString == nullptr ) {
         return result;
     }
+    result.reserve( size );
     for ( std::size_t index = 0; index < size; ++index ) {
         append_utf8( result, static_cast< char32_t >( wideString[ index ] ) );
     }

@@ -185,20 +185,15 @@ FailedFiles UpdateCallback::failedFiles() const {
 }
 
 std::exception_ptr UpdateCallback::callerError() const {
-    const std::lock_guard< std::mutex > lock{ mFailuresMutex };
-    return mCallerError;
+    return mCallerError.get();
 }
 
 bool UpdateCallback::hasCallerError() const noexcept {
-    const std::lock_guard< std::mutex > lock{ mFailuresMutex };
-    return static_cast< bool >( mCallerError );
+    return mCallerError.isSet();
 }
 
 HRESULT UpdateCallback::stopWith( std::exception_ptr error ) noexcept {
-    const std::lock_guard< std::mutex > lock{ mFailuresMutex };
-    if ( !mCallerError ) {
-        mCallerError = std::move( error );
-    }
+    mCallerError.store( std::move( error ) );
     return E_ABORT;
 }
 

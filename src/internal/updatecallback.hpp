@@ -3,6 +3,7 @@
 
 #include "internal/com.hpp"
 #include "internal/comobject.hpp"
+#include "internal/firsterror.hpp"
 #include "zolta/zolabstractarchivehandler.hpp"
 #include "zolta/zolexception.hpp"
 #include "zolta/zoltatypes.hpp"
@@ -69,9 +70,9 @@ class UpdateCallback final : public ComObject< IArchiveUpdateCallback2, ICryptoG
     const ZolAbstractArchiveHandler& mHandler;
     const std::vector< UpdateEntry >& mEntries;
     ComPtr< IInArchive > mArchive;
-    mutable std::mutex mFailuresMutex;  // for both failure records: the engine may call from its worker threads
+    mutable std::mutex mFailuresMutex;  // the engine may call from its worker threads
     FailedFiles mFailedFiles;
-    std::exception_ptr mCallerError;
+    FirstError mCallerError;
     std::atomic< UInt32 > mCurrentIndex;
 };
 
