@@ -210,5 +210,9 @@ const fs::path& ScratchDirectory::path() const noexcept {
     return mDirectory.path();
 }
 
+tstring ScratchDirectory::pathString() const {
+    return mDirectory.pathString();
+}
+
 } // namespace test
 } // namespace zolta

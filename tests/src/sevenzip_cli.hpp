@@ -55,6 +55,7 @@ class ScratchDirectory final {
     ~ScratchDirectory();
 
     const fs::path& path() const noexcept;
+    tstring pathString() const;
 
   private:
     TempTestDirectory mDirectory;
