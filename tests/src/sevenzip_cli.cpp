@@ -86,9 +86,13 @@ std::map< std::string, std::string > cli_extract( const fs::path& archive,
     if ( result.exitCode != 0 ) {
         throw std::runtime_error( "7z x failed: " + result.output );
     }
+    return folder_contents( outputDirectory );
+}
+
+std::map< std::string, std::string > folder_contents( const fs::path& folder ) {
     std::map< std::string, std::string > contents;
-    for ( const auto& entry : fs::recursive_directory_iterator( outputDirectory ) ) {
-        const std::string relative = to_tstring( entry.path().lexically_relative( outputDirectory ) );
+    for ( const auto& entry : fs::recursive_directory_iterator( folder ) ) {
+        const std::string relative = to_tstring( entry.path().lexically_relative( folder ) );
         contents[ relative ] = entry.is_directory() ? std::string{} : read_text_file( entry.path() );
     }
     return contents;
@@ -204,6 +208,10 @@ ScratchDirectory::~ScratchDirectory() {
 
 const fs::path& ScratchDirectory::path() const noexcept {
     return mDirectory.path();
+}
+
+tstring ScratchDirectory::pathString() const {
+    return mDirectory.pathString();
 }
 
 } // namespace test

@@ -31,6 +31,9 @@ std::map< std::string, std::string > cli_extract( const fs::path& archive,
                                                   const fs::path& outputDirectory,
                                                   const std::string& password = {} );
 
+// The file contents of a folder by path below it, folders mapped to an empty text.
+std::map< std::string, std::string > folder_contents( const fs::path& folder );
+
 // The values of "key = value" lines that "7z l -slt" prints for the archive's items.
 std::vector< std::string > cli_item_values( const fs::path& archive,
                                             const std::string& key,
@@ -52,6 +55,7 @@ class ScratchDirectory final {
     ~ScratchDirectory();
 
     const fs::path& path() const noexcept;
+    tstring pathString() const;
 
   private:
     TempTestDirectory mDirectory;

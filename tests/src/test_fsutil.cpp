@@ -1,6 +1,7 @@
 #include <catch2/catch.hpp>
 
 #include "internal/fsutil.hpp"
+#include "sevenzip_cli.hpp"
 #include "test_fixtures.hpp"
 
 #include <zolta/zolerrorcode.hpp>
@@ -11,7 +12,6 @@
 #include <iterator>
 #include <string>
 #include <system_error>
-#include <utility>
 
 using namespace zolta;
 using namespace zolta::test;
@@ -60,25 +60,6 @@ fs::path home_for_slip_checks( const fs::path& scratchDir ) {
     fs::create_directory( scratchDir / "home" );
     return scratchDir / "home";
 }
-
-// A temporary test directory that takes everything in it along when it goes, also when a check
-// failed half-way (the shared fixture removes only an empty one).
-class ScratchDirectory final {
-  public:
-    explicit ScratchDirectory( std::string prefix ) : mDirectory{ std::move( prefix ) } {}
-    ScratchDirectory( const ScratchDirectory& ) = delete;
-    ScratchDirectory& operator=( const ScratchDirectory& ) = delete;
-    ~ScratchDirectory() noexcept {
-        std::error_code ignored;
-        fs::remove_all( mDirectory.path(), ignored );
-    }
-
-    const fs::path& path() const noexcept { return mDirectory.path(); }
-    tstring pathString() const { return mDirectory.pathString(); }
-
-  private:
-    TempTestDirectory mDirectory;
-};
 
 struct PathBuildTest {
     std::string basePath;

@@ -25,14 +25,15 @@ const std::string kGrinning = "\xF0\x9F\x98\x80";     // U+1F600
 const std::string kBeaming = "\xF0\x9F\x98\x81";      // U+1F601
 const std::string kTearsOfJoy = "\xF0\x9F\x98\x82";   // U+1F602
 
-// The file contents of a folder by path below it, folders mapped to an empty text.
-Contents folder_contents( const fs::path& folder ) {
-    Contents contents;
-    for ( const auto& entry : fs::recursive_directory_iterator( folder ) ) {
-        const std::string relative = to_tstring( entry.path().lexically_relative( folder ) );
-        contents[ relative ] = entry.is_directory() ? std::string{} : read_text_file( entry.path() );
+// The writable formats that hold more than one item.
+std::vector< WritableFormat > multiple_files_formats() {
+    std::vector< WritableFormat > formats;
+    for ( const WritableFormat& format : all_writable_formats() ) {
+        if ( format.format.hasFeature( ZolFormatFeature::MultipleFiles ) ) {
+            formats.push_back( format );
+        }
     }
-    return contents;
+    return formats;
 }
 
 std::vector< std::string > library_paths( const ZoltaLibrary& lib, const fs::path& archive, const ZolInFormat& format ) {
@@ -82,9 +83,7 @@ void patch_file( const fs::path& path, const std::string& from, const std::strin
 TEST_CASE( "ZolArchiveWriter: Names beyond the Basic Multilingual Plane and stray bytes are stored as given",
            "[zolarchivewriter][names]" ) {
     const ZoltaLibrary lib{ sevenzip_lib_path() };
-    auto testFormat = GENERATE( filter( []( const WritableFormat& format ) {
-        return format.format.hasFeature( ZolFormatFeature::MultipleFiles );
-    }, from_range( all_writable_formats() ) ) );
+    auto testFormat = GENERATE( from_range( multiple_files_formats() ) );
 
     DYNAMIC_SECTION( "Format: " << testFormat.name ) {
         const ScratchDirectory scratch{ "test_itemnames" };
@@ -111,9 +110,7 @@ TEST_CASE( "ZolArchiveWriter: Names beyond the Basic Multilingual Plane and stra
 
 TEST_CASE( "ZolArchiveReader: Names beyond the Basic Multilingual Plane written by 7z", "[zolarchivereader][names]" ) {
     const ZoltaLibrary lib{ sevenzip_lib_path() };
-    auto testFormat = GENERATE( filter( []( const WritableFormat& format ) {
-        return format.format.hasFeature( ZolFormatFeature::MultipleFiles );
-    }, from_range( all_writable_formats() ) ) );
+    auto testFormat = GENERATE( from_range( multiple_files_formats() ) );
 
     DYNAMIC_SECTION( "Format: " << testFormat.name ) {
         const ScratchDirectory scratch{ "test_itemnames" };

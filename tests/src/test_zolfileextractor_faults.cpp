@@ -1,6 +1,7 @@
 #include <catch2/catch.hpp>
 
 #include "crafted_tar.hpp"
+#include "sevenzip_cli.hpp"
 #include "test_fixtures.hpp"
 
 #include <zolta/zolerrorcode.hpp>
@@ -10,10 +11,8 @@
 #include <zolta/zoltalibrary.hpp>
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <sys/stat.h>
@@ -24,11 +23,6 @@ using namespace zolta::test;
 namespace {
 
 using Kind = TarEntry::Kind;
-
-std::string read_text( const fs::path& file ) {
-    std::ifstream input( file, std::ios::binary );
-    return { std::istreambuf_iterator< char >( input ), std::istreambuf_iterator< char >() };
-}
 
 struct stat status_of( const fs::path& path ) {
     struct stat status {};
@@ -50,20 +44,9 @@ mode_t current_umask() {
 
 // A crafted tar and its output folder "out" in a scratch folder that is emptied afterwards.
 struct Scene {
-    TempTestDirectory scratch{ "test_zolfileextractor" };
+    ScratchDirectory scratch{ "test_zolfileextractor" };
     fs::path archive = scratch.path() / "crafted.tar";
     fs::path outDir = scratch.path() / "out";
-
-    Scene() = default;
-    Scene( const Scene& ) = delete;
-    Scene& operator=( const Scene& ) = delete;
-
-    ~Scene() {
-        std::error_code ignored;
-        for ( const auto& entry : fs::directory_iterator( scratch.path(), ignored ) ) {
-            fs::remove_all( entry.path(), ignored );
-        }
-    }
 
     void extract( const std::vector< TarEntry >& entries ) const {
         const std::vector< byte_t > bytes = make_tar( entries );
@@ -94,7 +77,7 @@ TEST_CASE( "ZolFileExtractor: A later entry at a link's path wins", "[zolextract
     SECTION( "A file after a link" ) {
         scene.extract( { { "entry", Kind::Symlink, "data.txt" }, { "entry", Kind::File, "later" } } );
         REQUIRE( S_ISREG( status_of( entry ).st_mode ) );
-        REQUIRE( read_text( entry ) == "later" );
+        REQUIRE( read_text_file( entry ) == "later" );
     }
 
     SECTION( "A link after a link" ) {
@@ -105,7 +88,7 @@ TEST_CASE( "ZolFileExtractor: A later entry at a link's path wins", "[zolextract
     SECTION( "A folder after a link" ) {
         scene.extract( { { "entry", Kind::Symlink, ".." }, { "entry", Kind::Folder }, { "entry/inner.txt", Kind::File, "in" } } );
         REQUIRE( S_ISDIR( status_of( entry ).st_mode ) );
-        REQUIRE( read_text( entry / "inner.txt" ) == "in" );
+        REQUIRE( read_text_file( entry / "inner.txt" ) == "in" );
     }
 
     SECTION( "A hard link after a link" ) {
@@ -143,7 +126,7 @@ TEST_CASE( "ZolFileExtractor: A refused link names the item and its target, and 
         REQUIRE_FALSE( fs::exists( fs::symlink_status( scene.outDir / "bad" ) ) );
         REQUIRE( fs::read_symlink( scene.outDir / "first" ) == "data.txt" );
         REQUIRE( fs::read_symlink( scene.outDir / "last" ) == "data.txt" );
-        REQUIRE( read_text( scene.outDir / "folder" / "deep" ) == "data" );
+        REQUIRE( read_text_file( scene.outDir / "folder" / "deep" ) == "data" );
     }
 }
 
@@ -166,7 +149,7 @@ TEST_CASE( "ZolFileExtractor: Extracted folders keep owner read, write and searc
         const mode_t expected = ( ( storedMode & ~current_umask() ) | 0700U ) & 0777U;
         REQUIRE( ( status_of( scene.outDir / "folder" ).st_mode & 0777U ) == expected );
         REQUIRE( ( status_of( scene.outDir / "folder" / "inner" ).st_mode & 0777U ) == expected );
-        REQUIRE( read_text( scene.outDir / "folder" / "inner" / "file.txt" ) == "inside" );
+        REQUIRE( read_text_file( scene.outDir / "folder" / "inner" / "file.txt" ) == "inside" );
     }
 }
 
@@ -183,7 +166,7 @@ TEST_CASE( "ZolFileExtractor: Hard links are linked to their extracted target", 
         INFO( "Link: " << link );
         REQUIRE( same_file( scene.outDir / link, target ) );
     }
-    REQUIRE( read_text( scene.outDir / "chained.txt" ) == "content" );
+    REQUIRE( read_text_file( scene.outDir / "chained.txt" ) == "content" );
     REQUIRE( status_of( target ).st_nlink == 4 );
 }
 
@@ -217,7 +200,7 @@ TEST_CASE( "ZolFileExtractor: Hard links to targets that were not extracted are 
         REQUIRE_FALSE( fs::exists( fs::symlink_status( scene.outDir / "hard" ) ) );
         REQUIRE( status_of( scene.scratch.path() / "outside.txt" ).st_nlink == 1 );
         REQUIRE( status_of( scene.outDir / "mine.txt" ).st_nlink == 1 );
-        REQUIRE( read_text( scene.outDir / "later.txt" ) == "later" );
+        REQUIRE( read_text_file( scene.outDir / "later.txt" ) == "later" );
         REQUIRE( fs::read_symlink( scene.outDir / "last" ) == "data.txt" );
     }
 }
@@ -235,6 +218,6 @@ TEST_CASE( "ZolFileExtractor: Files spread over many deep folders land in their 
     scene.extract( entries );
 
     for ( const auto& entry : entries ) {
-        REQUIRE( read_text( scene.outDir / entry.path ) == entry.content );
+        REQUIRE( read_text_file( scene.outDir / entry.path ) == entry.content );
     }
 }

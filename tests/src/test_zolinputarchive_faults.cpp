@@ -75,20 +75,6 @@ void write_bytes( const fs::path& file, const std::vector< byte_t >& bytes ) {
     output.write( reinterpret_cast< const char* >( bytes.data() ), static_cast< std::streamsize >( bytes.size() ) );
 }
 
-// Turns the symbolic-link member whose header starts at the offset into a hard link.
-void make_hard_link( std::vector< byte_t >& tar, std::size_t headerOffset ) {
-    std::vector< byte_t > header( tar.begin() + static_cast< std::ptrdiff_t >( headerOffset ),
-                                  tar.begin() + static_cast< std::ptrdiff_t >( headerOffset + 512 ) );
-    header[ 156 ] = '1';
-    put_tar_field( header, 148, 8, "        " );
-    unsigned checksum = 0;
-    for ( const byte_t value : header ) {
-        checksum += value;
-    }
-    put_tar_field( header, 148, 8, tar_octal( checksum, 6 ) + std::string( 1, '\0' ) + " " );
-    std::copy( header.begin(), header.end(), tar.begin() + static_cast< std::ptrdiff_t >( headerOffset ) );
-}
-
 } // namespace
 
 TEST_CASE( "ZolInputArchive: Damaged archives are listed but fail testing and extraction", "[zolinputarchive][damaged]" ) {
@@ -183,10 +169,8 @@ TEST_CASE( "ZolInputArchive: Hard links extracted to memory or a stream hold the
     const ZoltaLibrary lib{ sevenzip_lib_path() };
     const std::string contents = "the target's contents";
     auto tar = make_tar( { { "target.txt", Kind::File, contents },
-                           { "link.txt", Kind::Symlink, "target.txt" },
-                           { "chained.txt", Kind::Symlink, "link.txt" } } );
-    make_hard_link( tar, 1024 );
-    make_hard_link( tar, 1536 );
+                           { "link.txt", Kind::Hardlink, "target.txt" },
+                           { "chained.txt", Kind::Hardlink, "link.txt" } } );
     const ZolArchiveReader reader{ lib, tar, ZolFormat::Tar };
     REQUIRE( reader.itemsCount() == 3 );
 
@@ -205,8 +189,7 @@ TEST_CASE( "ZolInputArchive: Hard links extracted to memory or a stream hold the
                                  { "chained.txt", bytes_of( contents ) } } );
 
     SECTION( "A link whose target is not in the archive" ) {
-        auto dangling = make_tar( { { "link.txt", Kind::Symlink, "missing.txt" } } );
-        make_hard_link( dangling, 0 );
+        auto dangling = make_tar( { { "link.txt", Kind::Hardlink, "missing.txt" } } );
         const ZolArchiveReader danglingReader{ lib, dangling, ZolFormat::Tar };
         std::vector< byte_t > buffer;
         REQUIRE_THROWS_WITH( danglingReader.extractTo( buffer ), Contains( "missing.txt" ) );
