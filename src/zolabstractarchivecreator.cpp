@@ -156,6 +156,7 @@ void ZolAbstractArchiveCreator::setPassword( const tstring& password ) {
 }
 
 void ZolAbstractArchiveCreator::setPassword( const tstring& password, bool cryptHeaders ) {
+    const auto lock = lockCalls();
     ZolAbstractArchiveHandler::setPassword( checked_password( mFormat, password ) );
     mCryptHeaders = !password.empty() && cryptHeaders;
 }
@@ -169,6 +170,7 @@ ZolCompressionLevel ZolAbstractArchiveCreator::compressionLevel() const {
 }
 
 void ZolAbstractArchiveCreator::setCompressionLevel( ZolCompressionLevel level ) {
+    const auto lock = lockCalls();
     mCompressionLevel = level;
     mDictionarySize = 0;
     mWordSize = 0;
@@ -179,6 +181,7 @@ ZolCompressionMethod ZolAbstractArchiveCreator::compressionMethod() const {
 }
 
 void ZolAbstractArchiveCreator::setCompressionMethod( ZolCompressionMethod method ) {
+    const auto lock = lockCalls();
     if ( !format_accepts_method( mFormat, method ) ) {
         throw ZolException( "Cannot set the compression method",
                             make_error_code( ZolError::InvalidCompressionMethod ) );
@@ -196,6 +199,7 @@ std::uint32_t ZolAbstractArchiveCreator::dictionarySize() const {
 }
 
 void ZolAbstractArchiveCreator::setDictionarySize( std::uint32_t dictionarySize ) {
+    const auto lock = lockCalls();
     const std::uint32_t maxSize = max_dictionary_size( mCompressionMethod );
     if ( maxSize == 0 ) {
         return;
@@ -211,6 +215,7 @@ std::uint32_t ZolAbstractArchiveCreator::wordSize() const {
 }
 
 void ZolAbstractArchiveCreator::setWordSize( std::uint32_t wordSize ) {
+    const auto lock = lockCalls();
     if ( !method_has_word_size( mCompressionMethod ) ) {
         return;
     }
@@ -226,6 +231,7 @@ bool ZolAbstractArchiveCreator::solidMode() const {
 }
 
 void ZolAbstractArchiveCreator::setSolidMode( bool solidMode ) {
+    const auto lock = lockCalls();
     mSolidMode = solidMode;
 }
 
@@ -234,6 +240,7 @@ bool ZolAbstractArchiveCreator::storeSymbolicLinks() const {
 }
 
 void ZolAbstractArchiveCreator::setStoreSymbolicLinks( bool storeSymlinks ) {
+    const auto lock = lockCalls();
     mStoreSymbolicLinks = storeSymlinks;
 }
 
@@ -242,6 +249,7 @@ std::uint32_t ZolAbstractArchiveCreator::threadsCount() const {
 }
 
 void ZolAbstractArchiveCreator::setThreadsCount( std::uint32_t threadsCount ) {
+    const auto lock = lockCalls();
     mThreadsCount = threadsCount;
 }
 
@@ -250,10 +258,12 @@ UpdateMode ZolAbstractArchiveCreator::updateMode() const {
 }
 
 void ZolAbstractArchiveCreator::setUpdateMode( UpdateMode mode ) {
+    const auto lock = lockCalls();
     mUpdateMode = mode;
 }
 
 void ZolAbstractArchiveCreator::setUpdateMode( bool update ) {
+    const auto lock = lockCalls();
     setUpdateMode( update ? UpdateMode::Append : UpdateMode::None );
 }
 
@@ -262,10 +272,12 @@ std::uint64_t ZolAbstractArchiveCreator::volumeSize() const {
 }
 
 void ZolAbstractArchiveCreator::setVolumeSize( std::uint64_t volumeSize ) {
+    const auto lock = lockCalls();
     mVolumeSize = volumeSize;
 }
 
 void ZolAbstractArchiveCreator::setExtraProperty( const tstring& name, const ZolPropVariant& value ) {
+    const auto lock = lockCalls();
     mExtraProperties[ name ] = value;
 }
 
@@ -287,6 +299,7 @@ void ZolAbstractArchiveCreator::setArchiveProperties( IOutArchive* outArchive ) 
 }
 
 void ZolAbstractArchiveCreator::compressItems( const ZolItemsVector& items, const tstring& outFile ) const {
+    const auto lock = lockCalls();
     check_items_fit_format( items, mFormat );
     const fs::path outPath{ outFile };
     if ( mUpdateMode != UpdateMode::None && fs::exists( outPath ) ) {
@@ -319,6 +332,7 @@ void ZolAbstractArchiveCreator::updateArchiveFile( const ZolItemsVector& items, 
 }
 
 void ZolAbstractArchiveCreator::compressItems( const ZolItemsVector& items, std::vector< byte_t >& outBuffer ) const {
+    const auto lock = lockCalls();
     check_items_fit_format( items, mFormat );
     const ComPtr< IOutArchive > outArchive = library().initOutArchive( mFormat );
     setArchiveProperties( outArchive.get() );
@@ -331,6 +345,7 @@ void ZolAbstractArchiveCreator::compressItems( const ZolItemsVector& items, std:
 }
 
 void ZolAbstractArchiveCreator::compressItems( const ZolItemsVector& items, std::ostream& outStream ) const {
+    const auto lock = lockCalls();
     check_items_fit_format( items, mFormat );
     const ComPtr< IOutArchive > outArchive = library().initOutArchive( mFormat );
     setArchiveProperties( outArchive.get() );

@@ -14,6 +14,10 @@ ZolAbstractArchiveHandler::ZolAbstractArchiveHandler( const ZoltaLibrary& librar
       mOverwriteMode{ overwriteMode },
       mRetainFolderStructure{ true } {}
 
+std::unique_lock< std::recursive_mutex > ZolAbstractArchiveHandler::lockCalls() const {
+    return std::unique_lock< std::recursive_mutex >{ mCallMutex };
+}
+
 const ZoltaLibrary& ZolAbstractArchiveHandler::library() const noexcept {
     return mLibrary;
 }
@@ -27,10 +31,12 @@ bool ZolAbstractArchiveHandler::isPasswordDefined() const noexcept {
 }
 
 void ZolAbstractArchiveHandler::setPassword( const tstring& password ) {
+    const auto lock = lockCalls();
     mPassword = nul_free_password( password );
 }
 
 void ZolAbstractArchiveHandler::clearPassword() noexcept {
+    const auto lock = lockCalls();
     mPassword.clear();
 }
 
@@ -39,6 +45,7 @@ bool ZolAbstractArchiveHandler::retainFolderStructure() const noexcept {
 }
 
 void ZolAbstractArchiveHandler::setRetainFolderStructure( bool retain ) noexcept {
+    const auto lock = lockCalls();
     mRetainFolderStructure = retain;
 }
 
@@ -47,6 +54,7 @@ OverwriteMode ZolAbstractArchiveHandler::overwriteMode() const noexcept {
 }
 
 void ZolAbstractArchiveHandler::setOverwriteMode( OverwriteMode mode ) noexcept {
+    const auto lock = lockCalls();
     mOverwriteMode = mode;
 }
 
@@ -55,6 +63,7 @@ const TotalCallback& ZolAbstractArchiveHandler::totalCallback() const noexcept {
 }
 
 void ZolAbstractArchiveHandler::setTotalCallback( const TotalCallback& callback ) {
+    const auto lock = lockCalls();
     mTotalCallback = callback;
 }
 
@@ -63,6 +72,7 @@ const ProgressCallback& ZolAbstractArchiveHandler::progressCallback() const noex
 }
 
 void ZolAbstractArchiveHandler::setProgressCallback( const ProgressCallback& callback ) {
+    const auto lock = lockCalls();
     mProgressCallback = callback;
 }
 
@@ -71,6 +81,7 @@ const FileCallback& ZolAbstractArchiveHandler::fileCallback() const noexcept {
 }
 
 void ZolAbstractArchiveHandler::setFileCallback( const FileCallback& callback ) {
+    const auto lock = lockCalls();
     mFileCallback = callback;
 }
 
@@ -79,6 +90,7 @@ const PasswordCallback& ZolAbstractArchiveHandler::passwordCallback() const noex
 }
 
 void ZolAbstractArchiveHandler::setPasswordCallback( const PasswordCallback& callback ) {
+    const auto lock = lockCalls();
     mPasswordCallback = callback;
 }
 

@@ -23,6 +23,7 @@ ZolArchiveEditor::ZolArchiveEditor( const ZoltaLibrary& lib,
 ZolArchiveEditor::~ZolArchiveEditor() = default;
 
 void ZolArchiveEditor::setUpdateMode( UpdateMode mode ) {
+    const auto lock = lockCalls();
     if ( mode == UpdateMode::None ) {
         throw ZolException( "Cannot set the update mode: the editor always updates the archive",
                             std::make_error_code( std::errc::invalid_argument ) );
@@ -52,6 +53,7 @@ std::uint32_t ZolArchiveEditor::indexOf( const tstring& itemPath ) const {
 }
 
 void ZolArchiveEditor::renameItem( std::uint32_t index, const tstring& newPath ) {
+    const auto lock = lockCalls();
     checkedIndex( index, "rename" );
     if ( newPath.empty() ) {
         throw ZolException( "Cannot rename the item at the index " + std::to_string( index ) + " to an empty path",
@@ -61,6 +63,7 @@ void ZolArchiveEditor::renameItem( std::uint32_t index, const tstring& newPath )
 }
 
 void ZolArchiveEditor::renameItem( const tstring& oldPath, const tstring& newPath ) {
+    const auto lock = lockCalls();
     renameItem( indexOf( oldPath ), newPath );
 }
 
@@ -81,6 +84,7 @@ void check_not_folder( const ZolInputArchive& archive, std::uint32_t index ) {
 } // namespace
 
 void ZolArchiveEditor::updateItem( std::uint32_t index, const tstring& inFile ) {
+    const auto lock = lockCalls();
     checkedIndex( index, "update" );
     check_not_folder( *mArchive, index );
     auto replacement = std::make_unique< ZolItemsVector >();
@@ -89,6 +93,7 @@ void ZolArchiveEditor::updateItem( std::uint32_t index, const tstring& inFile ) 
 }
 
 void ZolArchiveEditor::updateItem( std::uint32_t index, const std::vector< byte_t >& inBuffer ) {
+    const auto lock = lockCalls();
     checkedIndex( index, "update" );
     check_not_folder( *mArchive, index );
     auto replacement = std::make_unique< ZolItemsVector >();
@@ -97,6 +102,7 @@ void ZolArchiveEditor::updateItem( std::uint32_t index, const std::vector< byte_
 }
 
 void ZolArchiveEditor::updateItem( std::uint32_t index, std::istream& inStream ) {
+    const auto lock = lockCalls();
     checkedIndex( index, "update" );
     check_not_folder( *mArchive, index );
     auto replacement = std::make_unique< ZolItemsVector >();
@@ -105,28 +111,34 @@ void ZolArchiveEditor::updateItem( std::uint32_t index, std::istream& inStream )
 }
 
 void ZolArchiveEditor::updateItem( const tstring& itemPath, const tstring& inFile ) {
+    const auto lock = lockCalls();
     updateItem( indexOf( itemPath ), inFile );
 }
 
 void ZolArchiveEditor::updateItem( const tstring& itemPath, const std::vector< byte_t >& inBuffer ) {
+    const auto lock = lockCalls();
     updateItem( indexOf( itemPath ), inBuffer );
 }
 
 void ZolArchiveEditor::updateItem( const tstring& itemPath, std::istream& inStream ) {
+    const auto lock = lockCalls();
     updateItem( indexOf( itemPath ), inStream );
 }
 
 void ZolArchiveEditor::deleteItem( std::uint32_t index ) {
+    const auto lock = lockCalls();
     checkedIndex( index, "delete" );
     mDeletedItems.insert( index );
     mEditedItems.erase( index );
 }
 
 void ZolArchiveEditor::deleteItem( const tstring& itemPath ) {
+    const auto lock = lockCalls();
     deleteItem( indexOf( itemPath ) );
 }
 
 void ZolArchiveEditor::applyChanges() {
+    const auto lock = lockCalls();
     const std::uint32_t count = mArchive->itemsCount();
     std::vector< UpdateEntry > entries;
     std::vector< tstring > paths;

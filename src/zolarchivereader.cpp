@@ -137,6 +137,7 @@ bool ZolArchiveReader::isEncrypted( const ZoltaLibrary& library, std::istream& i
 }
 
 std::map< ZolProperty, ZolPropVariant > ZolArchiveReader::archiveProperties() const {
+    const auto lock = lockCalls();
     std::map< ZolProperty, ZolPropVariant > properties;
     for ( std::uint32_t id = 0; id <= static_cast< std::uint32_t >( kLastListedProperty ); ++id ) {
         const auto property = static_cast< ZolProperty >( id );
@@ -149,6 +150,7 @@ std::map< ZolProperty, ZolPropVariant > ZolArchiveReader::archiveProperties() co
 }
 
 std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
+    const auto lock = lockCalls();
     const std::vector< ZolProperty > properties = listed_item_properties( engineArchive() );
     const std::uint32_t count = itemsCount();
     std::vector< ZolArchiveItemInfo > result;
@@ -169,6 +171,7 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
 }
 
 std::uint32_t ZolArchiveReader::foldersCount() const {
+    const auto lock = lockCalls();
     const std::uint32_t count = itemsCount();
     std::uint32_t folders = 0;
     for ( std::uint32_t index = 0; index < count; ++index ) {
@@ -178,10 +181,12 @@ std::uint32_t ZolArchiveReader::foldersCount() const {
 }
 
 std::uint32_t ZolArchiveReader::filesCount() const {
+    const auto lock = lockCalls();
     return itemsCount() - foldersCount();
 }
 
 std::uint64_t ZolArchiveReader::size() const {
+    const auto lock = lockCalls();
     std::uint64_t total = 0;
     for ( const auto& item : *this ) {
         total += item.isDir() ? 0 : item.size();
@@ -190,6 +195,7 @@ std::uint64_t ZolArchiveReader::size() const {
 }
 
 std::uint64_t ZolArchiveReader::packSize() const {
+    const auto lock = lockCalls();
     std::uint64_t total = 0;
     for ( const auto& item : *this ) {
         total += item.isDir() ? 0 : item.packSize();
@@ -198,6 +204,7 @@ std::uint64_t ZolArchiveReader::packSize() const {
 }
 
 bool ZolArchiveReader::hasEncryptedItems() const {
+    const auto lock = lockCalls();
     for ( const auto& item : *this ) {
         if ( !item.isDir() && item.isEncrypted() ) {
             return true;
@@ -207,6 +214,7 @@ bool ZolArchiveReader::hasEncryptedItems() const {
 }
 
 bool ZolArchiveReader::isEncrypted() const {
+    const auto lock = lockCalls();
     bool hasFiles = false;
     for ( const auto& item : *this ) {
         if ( item.isDir() ) {
@@ -221,11 +229,13 @@ bool ZolArchiveReader::isEncrypted() const {
 }
 
 bool ZolArchiveReader::isSolid() const {
+    const auto lock = lockCalls();
     const ZolPropVariant solid = archiveProperty( ZolProperty::Solid );
     return solid.isBool() && solid.getBool();
 }
 
 bool ZolArchiveReader::isMultiVolume() const {
+    const auto lock = lockCalls();
     if ( format() == ZolFormat::Split || ends_with_first_volume_extension( archivePath() ) ) {
         return true;
     }
@@ -234,6 +244,7 @@ bool ZolArchiveReader::isMultiVolume() const {
 }
 
 std::uint32_t ZolArchiveReader::volumesCount() const {
+    const auto lock = lockCalls();
     if ( format() != ZolFormat::Split && ends_with_first_volume_extension( archivePath() ) ) {
         std::uint32_t volume = 2;
         std::error_code error;

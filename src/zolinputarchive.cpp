@@ -138,12 +138,12 @@ ZolInputArchive::ZolInputArchive( const ZolAbstractArchiveHandler& handler,
     openArchive( stream.get(), startOffset );
 }
 
-ZolInputArchive::~ZolInputArchive() {
-    if ( mInArchive != nullptr ) {
-        mInArchive->Close();
-        mInArchive->Release();
-    }
+void ZolInputArchive::EngineArchiveRelease::operator()( IInArchive* archive ) const noexcept {
+    archive->Close();
+    archive->Release();
 }
+
+ZolInputArchive::~ZolInputArchive() = default;
 
 void ZolInputArchive::openArchive( IInStream* inStream, ArchiveStartOffset startOffset ) {
     auto engineArchive = mHandler.library().initInArchive( mHandler.format() );
@@ -165,7 +165,7 @@ void ZolInputArchive::openArchive( IInStream* inStream, ArchiveStartOffset start
         }
         throw ZolException( "Could not open the archive", code, mArchivePath );
     }
-    mInArchive = engineArchive.detach();
+    mInArchive.reset( engineArchive.detach() );
     // The split handler finds the last volume by asking for the one after it.
     if ( mHandler.format() != ZolFormat::Split ) {
         mMissingVolumes = openCallback->missingVolumes();
@@ -173,7 +173,7 @@ void ZolInputArchive::openArchive( IInStream* inStream, ArchiveStartOffset start
 }
 
 bool ZolInputArchive::continuesPastInput() const {
-    const ZolPropVariant isVolume = engine_archive_property( mInArchive, ZolProperty::IsVolume );
+    const ZolPropVariant isVolume = engine_archive_property( mInArchive.get(), ZolProperty::IsVolume );
     if ( !isVolume.isBool() || !isVolume.getBool() ) {
         return false;
     }
@@ -189,9 +189,9 @@ bool ZolInputArchive::continuesPastInput() const {
 
 void ZolInputArchive::throwIfDamaged() const {
     ArchiveDamage damage;
-    const ZolPropVariant errorFlags = engine_archive_property( mInArchive, ZolProperty::ErrorFlags );
+    const ZolPropVariant errorFlags = engine_archive_property( mInArchive.get(), ZolProperty::ErrorFlags );
     damage.errorFlags = errorFlags.isUInt32() ? errorFlags.getUInt32() : 0;
-    const ZolPropVariant engineError = engine_archive_property( mInArchive, ZolProperty::Error );
+    const ZolPropVariant engineError = engine_archive_property( mInArchive.get(), ZolProperty::Error );
     damage.engineError = engineError.isString() ? engineError.getString() : tstring{};
     damage.missingVolumes = mMissingVolumes;
     if ( damage.missingVolumes.empty() && damage.engineError.empty() ) {
@@ -209,7 +209,7 @@ const ZolAbstractArchiveHandler& ZolInputArchive::handler() const noexcept {
 }
 
 IInArchive* ZolInputArchive::engineArchive() const noexcept {
-    return mInArchive;
+    return mInArchive.get();
 }
 
 std::uint32_t ZolInputArchive::itemsCount() const {
@@ -272,11 +272,13 @@ bool ZolInputArchive::isItemEncrypted( std::uint32_t index ) const {
 }
 
 void ZolInputArchive::test() const {
+    const auto lock = mHandler.lockCalls();
     throwIfDamaged();
     make_com< ExtractCallback >( *this )->run( {}, true );
 }
 
 void ZolInputArchive::testItem( std::uint32_t index ) const {
+    const auto lock = mHandler.lockCalls();
     if ( index >= itemsCount() ) {
         throw ZolException( "Cannot test item at the index " + std::to_string( index ),
                             make_error_code( ZolError::InvalidIndex ) );
@@ -286,11 +288,13 @@ void ZolInputArchive::testItem( std::uint32_t index ) const {
 }
 
 void ZolInputArchive::extractTo( const tstring& outDir ) const {
+    const auto lock = mHandler.lockCalls();
     make_com< FileExtractCallback >( *this, outDir )->run( {}, false );
     throwIfDamaged();
 }
 
 void ZolInputArchive::extractTo( const tstring& outDir, std::vector< std::uint32_t > indices ) const {
+    const auto lock = mHandler.lockCalls();
     const auto sortedIndices = sorted_indices( std::move( indices ), itemsCount() );
     if ( sortedIndices.empty() ) {
         return;
@@ -300,6 +304,7 @@ void ZolInputArchive::extractTo( const tstring& outDir, std::vector< std::uint32
 }
 
 void ZolInputArchive::extractTo( std::vector< byte_t >& outBuffer, std::uint32_t index ) const {
+    const auto lock = mHandler.lockCalls();
     sorted_indices( { index }, itemsCount() ); // refuses an index past the end
     if ( isItemFolder( index ) ) {
         throw ZolException( "Cannot extract a folder into a buffer", make_error_code( ZolError::ItemIsAFolder ) );
@@ -309,11 +314,13 @@ void ZolInputArchive::extractTo( std::vector< byte_t >& outBuffer, std::uint32_t
 }
 
 void ZolInputArchive::extractTo( std::map< tstring, std::vector< byte_t > >& outBuffers ) const {
+    const auto lock = mHandler.lockCalls();
     throwIfDamaged();
     make_com< BufferExtractCallback >( *this, outBuffers )->run( {}, false );
 }
 
 void ZolInputArchive::extractTo( std::ostream& outStream, std::uint32_t index ) const {
+    const auto lock = mHandler.lockCalls();
     sorted_indices( { index }, itemsCount() ); // refuses an index past the end
     if ( isItemFolder( index ) ) {
         throw ZolException( "Cannot extract a folder into a stream", make_error_code( ZolError::ItemIsAFolder ) );

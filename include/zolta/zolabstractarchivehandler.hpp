@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace zolta {
 
@@ -28,6 +29,12 @@ using PasswordCallback = std::function< tstring() >;
 
 // What every reader, extractor and creator holds: the engine, the password, the options and
 // the caller's callbacks.
+//
+// One object may be shared between threads: its operations and setters are serialised by the
+// object itself (a call waits while another thread's call on the same object runs), while
+// separate objects run in parallel. The getters only read. A callback runs inside the operation
+// that calls it, maybe on one of the engine's threads: it must not call the object's setters or
+// operations.
 class ZolAbstractArchiveHandler {
   public:
     ZolAbstractArchiveHandler( const ZolAbstractArchiveHandler& ) = delete;
@@ -76,7 +83,14 @@ class ZolAbstractArchiveHandler {
                                         tstring password = {},
                                         OverwriteMode overwriteMode = OverwriteMode::None );
 
+    // Held for the whole of one call on the object; a thread may take it again inside it.
+    std::unique_lock< std::recursive_mutex > lockCalls() const;
+
   private:
+    // Archives opened with this handler serialise their operations on its lock.
+    friend class ZolInputArchive;
+
+    mutable std::recursive_mutex mCallMutex;
     const ZoltaLibrary& mLibrary;
     tstring mPassword;
     OverwriteMode mOverwriteMode;

@@ -25,6 +25,9 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
                       const tstring& inFile,
                       const ZolInOutFormat& format,
                       const tstring& password = {} );
+    // The editor uses the library while it lives: a temporary one would be unloaded at once.
+    template< typename... Arguments >
+    ZolArchiveEditor( ZoltaLibrary&& library, Arguments&&... arguments ) = delete;
     ~ZolArchiveEditor() override;
 
     // Editing always updates the archive: UpdateMode::None is refused (EINVAL).

@@ -39,6 +39,9 @@ class ZolArchiveReader final : public ZolAbstractArchiveOpener, public ZolInputA
                       const tstring& password = {} ) = delete;
     ZolArchiveReader( const ZoltaLibrary& library, std::vector< byte_t >&& inBuffer, ArchiveStartOffset startOffset,
                       const ZolInFormat& format, const tstring& password = {} ) = delete;
+    // The reader uses the library while it lives: a temporary one would be unloaded at once.
+    template< typename... Arguments >
+    ZolArchiveReader( ZoltaLibrary&& library, Arguments&&... arguments ) = delete;
 
     // Whether opening without a password fails because the engine asked for one.
     static bool isHeaderEncrypted( const ZoltaLibrary& library, const tstring& inFile, const ZolInFormat& format );

@@ -19,6 +19,9 @@ namespace zolta {
 class ZolArchiveWriter : public ZolAbstractArchiveCreator, public ZolOutputArchive {
   public:
     ZolArchiveWriter( const ZoltaLibrary& lib, const ZolInOutFormat& format );
+    // The writer uses the library while it lives: a temporary one would be unloaded at once.
+    template< typename... Arguments >
+    ZolArchiveWriter( ZoltaLibrary&& library, Arguments&&... arguments ) = delete;
     ~ZolArchiveWriter() override;
 
     // Files as they are, folders with all their content.

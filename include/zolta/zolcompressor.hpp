@@ -17,6 +17,9 @@ class ZolCompressor : public ZolAbstractArchiveCreator {
   public:
     ZolCompressor( const ZoltaLibrary& lib, const ZolInOutFormat& format )
         : ZolAbstractArchiveCreator( lib, format, tstring{}, UpdateMode::None ) {}
+    // The compressor uses the library while it lives: a temporary one would be unloaded at once.
+    template< typename... Arguments >
+    ZolCompressor( ZoltaLibrary&& library, Arguments&&... arguments ) = delete;
 
     // The input is stored as `inArchiveName`; when that is empty, a file keeps its own name
     // (its path as given, with retainFolderStructure) and a buffer or a stream takes the name

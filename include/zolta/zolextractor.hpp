@@ -19,6 +19,9 @@ template< typename Input >
 class ZolExtractor final : public ZolAbstractArchiveOpener {
   public:
     ZolExtractor( const ZoltaLibrary& library, const ZolInFormat& format ) : ZolAbstractArchiveOpener{ library, format } {}
+    // The extractor uses the library while it lives: a temporary one would be unloaded at once.
+    template< typename... Arguments >
+    ZolExtractor( ZoltaLibrary&& library, Arguments&&... arguments ) = delete;
 
     // Every item into the folder ("" is the working directory).
     void extract( Input inArchive, const tstring& outDir = {} ) const {

@@ -12,6 +12,9 @@ namespace zolta {
 class ZolFileCompressor final : public ZolCompressor< const tstring& > {
   public:
     ZolFileCompressor( const ZoltaLibrary& lib, const ZolInOutFormat& format );
+    // The compressor uses the library while it lives: a temporary one would be unloaded at once.
+    template< typename... Arguments >
+    ZolFileCompressor( ZoltaLibrary&& library, Arguments&&... arguments ) = delete;
 
     using ZolCompressor< const tstring& >::compressFile;
 

@@ -12,6 +12,7 @@
 #include <istream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -151,8 +152,13 @@ class ZolInputArchive {
 
     void throwIfDamaged() const;
 
+    // Closes and releases the engine's handler of the archive.
+    struct EngineArchiveRelease {
+        void operator()( IInArchive* archive ) const noexcept;
+    };
+
     const ZolAbstractArchiveHandler& mHandler;
-    IInArchive* mInArchive;
+    std::unique_ptr< IInArchive, EngineArchiveRelease > mInArchive;
     tstring mArchivePath;
     bool mIsMultiVolumeInput;
     std::vector< tstring > mMissingVolumes;
