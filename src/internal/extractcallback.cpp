@@ -138,8 +138,13 @@ HRESULT ExtractCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
     if ( error ) {
         storeError( error );
     } else if ( result == E_ABORT ) {
-        const char* message = mTestMode ? "Failed to test the archive" : "Failed to extract the archive";
-        storeError( std::make_exception_ptr( ZolException( message, make_error_code( OperationResult::WrongPassword ) ) ) );
+        // Building the error allocates: nothing may throw back into the engine.
+        try {
+            const char* message = mTestMode ? "Failed to test the archive" : "Failed to extract the archive";
+            storeError( std::make_exception_ptr( ZolException( message, make_error_code( OperationResult::WrongPassword ) ) ) );
+        } catch ( ... ) {
+            storeError( std::current_exception() );
+        }
     }
     return result;
 }

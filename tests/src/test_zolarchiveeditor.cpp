@@ -1,5 +1,6 @@
 #include <catch2/catch.hpp>
 
+#include "file_permissions.hpp"
 #include "sevenzip_cli.hpp"
 #include "test_fixtures.hpp"
 
@@ -187,12 +188,8 @@ TEST_CASE( "ZolArchiveEditor: A folder that cannot be written to keeps the origi
         fs::rename( movedFolder, folder );
     }
     SECTION( "The folder has no write permission" ) {
-        if ( ::geteuid() == 0 ) {
-            WARN( "Skipped: file permissions do not bind the superuser" );
-            return;
-        }
         fs::permissions( folder, fs::perms::owner_read | fs::perms::owner_exec );
-        REQUIRE_THROWS_AS( editor.applyChanges(), ZolException );
+        REQUIRE_THROWS_AS( run_bound_by_file_permissions( [ &editor ] { editor.applyChanges(); } ), ZolException );
         fs::permissions( folder, fs::perms::owner_all );
     }
     REQUIRE( read_text_file( archive ) == original );

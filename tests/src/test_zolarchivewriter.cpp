@@ -1,5 +1,6 @@
 #include <catch2/catch.hpp>
 
+#include "file_permissions.hpp"
 #include "sevenzip_cli.hpp"
 #include "test_fixtures.hpp"
 
@@ -148,8 +149,6 @@ TEST_CASE( "ZolArchiveWriter: Inputs that cannot be read fail the write and leav
     write_text_file( gone, "soon missing too" );
     write_text_file( locked, "not readable" );
     fs::permissions( locked, fs::perms::none );
-    // File permissions do not bind the superuser: then only missing files can fail.
-    const bool canLock = ::geteuid() != 0;
 
     auto testFormat = GENERATE( from_range( all_writable_formats() ) );
     DYNAMIC_SECTION( "Format: " << testFormat.name ) {
@@ -160,10 +159,8 @@ TEST_CASE( "ZolArchiveWriter: Inputs that cannot be read fail the write and leav
             writer.addFile( to_tstring( lost ) );
             writer.addFile( to_tstring( gone ) );
             expectedFailures.push_back( to_tstring( gone ) );
-            if ( canLock ) {
-                writer.addFile( to_tstring( locked ) );
-                expectedFailures.push_back( to_tstring( locked ) );
-            }
+            writer.addFile( to_tstring( locked ) );
+            expectedFailures.push_back( to_tstring( locked ) );
         } else {
             writer.addFile( to_tstring( lost ) );
         }
@@ -173,7 +170,8 @@ TEST_CASE( "ZolArchiveWriter: Inputs that cannot be read fail the write and leav
         const fs::path archive = scratch.path() / ( std::string{ "out" } + testFormat.format.extension() );
         write_text_file( archive, "an older file that must survive" );
         try {
-            writer.compressTo( to_tstring( archive ) );
+            // File permissions bind the superuser too on this thread, so the locked file fails.
+            run_bound_by_file_permissions( [ & ] { writer.compressTo( to_tstring( archive ) ); } );
             FAIL( "the write should have failed" );
         } catch ( const ZolException& error ) {
             REQUIRE( std::string{ error.what() }.find( "Error while compressing files" ) == 0 );
