@@ -44,20 +44,33 @@ std::int64_t saturating_subtract( std::int64_t value, std::int64_t amount ) noex
 
 } // namespace
 
-FILETIME unix_time_to_filetime( std::time_t seconds ) noexcept {
+FILETIME timespec_to_filetime( const timespec& time ) noexcept {
     constexpr std::int64_t kMaxSeconds =
-        static_cast< std::int64_t >( ( std::numeric_limits< std::uint64_t >::max() - kUnixEpochTicks ) / kTicksPerSecond );
-    const auto unixSeconds = static_cast< std::int64_t >( seconds );
+        static_cast< std::int64_t >( ( std::numeric_limits< std::uint64_t >::max() - kUnixEpochTicks ) / kTicksPerSecond ) - 1;
+    const auto unixSeconds = static_cast< std::int64_t >( time.tv_sec );
     std::uint64_t ticks = 0; // times before 1601 saturate to the FILETIME epoch
     if ( unixSeconds > kMaxSeconds ) {
         ticks = std::numeric_limits< std::uint64_t >::max();
     } else if ( unixSeconds >= -kUnixEpochSeconds ) {
-        ticks = static_cast< std::uint64_t >( unixSeconds + kUnixEpochSeconds ) * kTicksPerSecond;
+        ticks = static_cast< std::uint64_t >( unixSeconds + kUnixEpochSeconds ) * kTicksPerSecond +
+                static_cast< std::uint64_t >( time.tv_nsec ) / kNanosecondsPerTick;
     }
     FILETIME fileTime{};
     fileTime.dwLowDateTime = static_cast< DWORD >( ticks & 0xFFFFFFFFULL );
     fileTime.dwHighDateTime = static_cast< DWORD >( ticks >> 32U );
     return fileTime;
+}
+
+FILETIME unix_time_to_filetime( std::time_t seconds ) noexcept {
+    timespec time{};
+    time.tv_sec = seconds;
+    return timespec_to_filetime( time );
+}
+
+FILETIME current_filetime() noexcept {
+    timespec now{};
+    ::clock_gettime( CLOCK_REALTIME, &now );
+    return timespec_to_filetime( now );
 }
 
 std::chrono::seconds file_clock_epoch_offset() noexcept {

@@ -16,6 +16,12 @@ namespace zolta {
 
 FILETIME unix_time_to_filetime( std::time_t seconds ) noexcept;
 
+// A time as stat and clock_gettime give it (seconds and nanoseconds since the Unix epoch).
+FILETIME timespec_to_filetime( const timespec& time ) noexcept;
+
+// The current time as the engine counts it.
+FILETIME current_filetime() noexcept;
+
 fs::file_time_type filetime_to_file_time( const FILETIME& fileTime ) noexcept;
 
 time_type filetime_to_system_time( const FILETIME& fileTime ) noexcept;

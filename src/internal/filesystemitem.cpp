@@ -2,6 +2,7 @@
 
 #include "internal/cbufferinstream.hpp"
 #include "internal/cfileinstream.hpp"
+#include "internal/dateutil.hpp"
 #include "internal/fsutil.hpp"
 
 #include "zolta/zolexception.hpp"
@@ -13,15 +14,6 @@
 namespace zolta {
 
 namespace {
-constexpr std::uint64_t kUnixEpochTicks = 116444736000000000ULL;
-
-FILETIME to_filetime( const timespec& time ) noexcept {
-    const std::int64_t ticks = static_cast< std::int64_t >( time.tv_sec ) * 10000000 + time.tv_nsec / 100;
-    const std::uint64_t filetime = ticks < -static_cast< std::int64_t >( kUnixEpochTicks )
-                                   ? 0 : kUnixEpochTicks + static_cast< std::uint64_t >( ticks );
-    return FILETIME{ static_cast< DWORD >( filetime ), static_cast< DWORD >( filetime >> 32U ) };
-}
-
 [[noreturn]] void throw_entry_error( int error, const fs::path& path ) {
     throw ZolException{ "Cannot read file entry", std::error_code{ error, std::system_category() }, path.string() };
 }
@@ -45,9 +37,9 @@ void FilesystemItem::readStatus( bool followSymlinks ) {
     }
     mMode = static_cast< std::uint32_t >( status.st_mode );
     mSize = S_ISDIR( status.st_mode ) ? 0 : static_cast< std::uint64_t >( status.st_size );
-    mCreationTime = to_filetime( status.st_ctim );
-    mLastAccessTime = to_filetime( status.st_atim );
-    mLastWriteTime = to_filetime( status.st_mtim );
+    mCreationTime = timespec_to_filetime( status.st_ctim );
+    mLastAccessTime = timespec_to_filetime( status.st_atim );
+    mLastWriteTime = timespec_to_filetime( status.st_mtim );
     if ( S_ISLNK( status.st_mode ) ) {
         readLinkTarget();
     }

@@ -1,16 +1,13 @@
 #include "genericinputitem.hpp"
 
+#include "internal/dateutil.hpp"
 #include "internal/stringutil.hpp"
 
-#include <chrono>
 #include <sys/stat.h>
 
 namespace zolta {
 
 namespace {
-// 100-nanosecond ticks between 1601-01-01 and 1970-01-01.
-constexpr std::uint64_t kUnixEpochTicks = 116444736000000000ULL;
-
 // The in-archive path as the engine stores it: "/" between components, without inner "."
 // components or a trailing separator ("./folder/" is stored as "folder").
 tstring engine_item_path( const fs::path& inArchivePath ) {
@@ -61,13 +58,6 @@ std::uint32_t posix_mode_to_attributes( std::uint32_t mode ) noexcept {
         attributes |= FILE_ATTRIBUTE_READONLY;
     }
     return attributes;
-}
-
-FILETIME current_filetime() noexcept {
-    using namespace std::chrono;
-    const auto sinceEpoch = duration_cast< nanoseconds >( system_clock::now().time_since_epoch() ).count();
-    const std::uint64_t ticks = kUnixEpochTicks + static_cast< std::uint64_t >( sinceEpoch / 100 );
-    return FILETIME{ static_cast< DWORD >( ticks ), static_cast< DWORD >( ticks >> 32U ) };
 }
 
 NamedContentItem::NamedContentItem( const tstring& name ) : mName{ name }, mTime{ current_filetime() } {}

@@ -63,9 +63,6 @@ class NamedContentItem : public GenericInputItem {
 // The engine's attribute word of a POSIX file mode.
 std::uint32_t posix_mode_to_attributes( std::uint32_t mode ) noexcept;
 
-// The current time as the engine counts it.
-FILETIME current_filetime() noexcept;
-
 } // namespace zolta
 
 #endif // ZOLTA_INTERNAL_GENERICINPUTITEM_HPP
