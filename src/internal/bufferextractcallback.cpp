@@ -1,7 +1,6 @@
 #include "internal/bufferextractcallback.hpp"
 
 #include "internal/cbufferoutstream.hpp"
-#include "internal/hardlinkitem.hpp"
 #include "zolta/zolarchiveitemoffset.hpp"
 
 #include <limits>
@@ -37,42 +36,44 @@ BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive,
     : ExtractCallback{ archive }, mBuffer{ nullptr }, mBuffers{ &buffers } {}
 
 ComPtr< ISequentialOutStream > BufferExtractCallback::itemStream( UInt32 index ) {
-    const ZolArchiveItemOffset item{ index, &inputArchive() };
-    if ( mBuffers == nullptr ) {
-        prepare_buffer( mExtractedItem, item.size() );
-        return buffer_stream( mExtractedItem );
+    if ( mBuffers != nullptr ) {
+        return mappedItemStream( index );
     }
+    prepare_buffer( mExtractedItem, ZolArchiveItemOffset{ index, &inputArchive() }.size() );
+    return buffer_stream( mExtractedItem );
+}
+
+ComPtr< ISequentialOutStream > BufferExtractCallback::mappedItemStream( UInt32 index ) {
+    const ZolArchiveItemOffset item{ index, &inputArchive() };
+    // Folders too, so that a link cannot stand for one.
+    const auto dataIndex = mHardLinks.dataItemIndex( item );
     if ( item.isDir() ) {
         return {};
     }
-    const tstring path = item.path();
-    const tstring linkTarget = hard_link_target( item );
-    if ( linkTarget.empty() ) {
-        mHardLinks.erase( path ); // a later entry of the same path wins
-    } else {
-        mHardLinks[ path ] = linkTarget;
+    if ( !dataIndex ) {
+        throw missing_link_target( item.path(), hard_link_target( item ) );
     }
-    std::vector< byte_t >& target = mExtractedItems[ path ];
-    prepare_buffer( target, item.size() );
-    return buffer_stream( target );
+    mDataIndices[ item.path() ] = *dataIndex;
+    if ( *dataIndex != index ) {
+        return {}; // a link holds no data of its own
+    }
+    std::vector< byte_t >& data = mItemData[ index ];
+    prepare_buffer( data, item.size() );
+    return buffer_stream( data );
 }
 
-void BufferExtractCallback::fillHardLinks() {
-    for ( const auto& link : mHardLinks ) {
-        tstring targetPath = link.second;
-        // A chain longer than the links themselves loops.
-        for ( std::size_t hops = 0; hops < mHardLinks.size(); ++hops ) {
-            const auto next = mHardLinks.find( targetPath );
-            if ( next == mHardLinks.end() ) {
-                break;
-            }
-            targetPath = next->second;
+void BufferExtractCallback::handBuffersOver() {
+    std::map< UInt32, std::size_t > uses;
+    for ( const auto& path : mDataIndices ) {
+        ++uses[ path.second ];
+    }
+    for ( const auto& path : mDataIndices ) {
+        std::vector< byte_t >& data = mItemData[ path.second ];
+        if ( --uses[ path.second ] == 0 ) {
+            ( *mBuffers )[ path.first ] = std::move( data ); // its last user
+        } else {
+            ( *mBuffers )[ path.first ] = data;
         }
-        const auto target = mExtractedItems.find( targetPath );
-        if ( mHardLinks.count( targetPath ) != 0 || target == mExtractedItems.end() ) {
-            throw missing_link_target( link.first, link.second );
-        }
-        mExtractedItems[ link.first ] = target->second;
     }
 }
 
@@ -85,10 +86,7 @@ void BufferExtractCallback::finishExtraction( bool succeeded ) {
         *mBuffer = std::move( mExtractedItem );
         return;
     }
-    fillHardLinks();
-    for ( auto& item : mExtractedItems ) {
-        ( *mBuffers )[ item.first ] = std::move( item.second );
-    }
+    handBuffersOver();
 }
 
 } // namespace zolta

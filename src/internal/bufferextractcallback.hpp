@@ -2,6 +2,7 @@
 #define ZOLTA_INTERNAL_BUFFEREXTRACTCALLBACK_HPP
 
 #include "internal/extractcallback.hpp"
+#include "internal/hardlinkitem.hpp"
 
 #include <map>
 #include <vector>
@@ -10,7 +11,8 @@ namespace zolta {
 
 // Extracts into memory: one item into the caller's buffer, or every file item into a map of
 // buffers by item path. The data is gathered apart and reaches the caller's buffer or map only
-// when the whole extraction succeeds; hard links in the map get their target's bytes.
+// when the whole extraction succeeds; hard links in the map get the bytes of the entry they
+// stand for, and of a path held several times the latest entry wins.
 class BufferExtractCallback final : public ExtractCallback {
   public:
     BufferExtractCallback( const ZolInputArchive& archive, std::vector< byte_t >& buffer );
@@ -23,13 +25,16 @@ class BufferExtractCallback final : public ExtractCallback {
     void finishExtraction( bool succeeded ) override;
 
   private:
-    void fillHardLinks();
+    ComPtr< ISequentialOutStream > mappedItemStream( UInt32 index );
+
+    void handBuffersOver();
 
     std::vector< byte_t >* mBuffer;
     std::map< tstring, std::vector< byte_t > >* mBuffers;
     std::vector< byte_t > mExtractedItem;
-    std::map< tstring, std::vector< byte_t > > mExtractedItems;
-    std::map< tstring, tstring > mHardLinks; // link path to target path
+    HardLinkResolver mHardLinks;
+    std::map< UInt32, std::vector< byte_t > > mItemData;  // by the index of the item holding it
+    std::map< tstring, UInt32 > mDataIndices;              // item path to the index holding its data
 };
 
 } // namespace zolta

@@ -1,6 +1,7 @@
 #include "internal/fileextractcallback.hpp"
 
 #include "internal/dateutil.hpp"
+#include "internal/hardlinkitem.hpp"
 #include "zolta/zolarchiveitemoffset.hpp"
 #include "zolta/zolerrorcode.hpp"
 #include "zolta/zolexception.hpp"
@@ -171,7 +172,7 @@ void FileExtractCallback::restoreHardLink( const FileDescriptor& parent, const f
                                            const tstring& target ) {
     fs::path targetPath;
     try {
-        targetPath = relativeOutputPath( fs::path{ target } );
+        targetPath = relativeOutputPath( fs::path{ normal_item_path( target ) } );
     } catch ( const ZolException& exception ) {
         refuseLink( "hard link", relativePath, target, exception.code() );
         return;

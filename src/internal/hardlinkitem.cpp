@@ -3,6 +3,8 @@
 #include "zolta/zolerrorcode.hpp"
 #include "zolta/zolexception.hpp"
 
+#include <algorithm>
+
 namespace zolta {
 
 tstring hard_link_target( const ZolArchiveItem& item ) {
@@ -13,30 +15,71 @@ tstring hard_link_target( const ZolArchiveItem& item ) {
     return target.getString();
 }
 
+tstring normal_item_path( const tstring& path ) {
+    tstring normal;
+    normal.reserve( path.size() );
+    if ( !path.empty() && path.front() == '/' ) {
+        normal += '/';
+    }
+    std::size_t start = 0;
+    while ( start <= path.size() ) {
+        const std::size_t end = std::min( path.find( '/', start ), path.size() );
+        const std::size_t length = end - start;
+        const bool isDot = length == 1 && path[ start ] == '.';
+        if ( length != 0 && !isDot ) {
+            if ( !normal.empty() && normal.back() != '/' ) {
+                normal += '/';
+            }
+            normal.append( path, start, length );
+        }
+        start = end + 1;
+    }
+    return normal;
+}
+
 ZolException missing_link_target( const tstring& linkPath, const tstring& targetPath ) {
     return ZolException( "Cannot extract the hard link '" + linkPath + "': its target '" + targetPath +
-                             "' is not in the archive",
+                             "' is not in the archive before it",
                          make_error_code( OperationResult::Unavailable ),
                          linkPath );
 }
 
-std::uint32_t data_item_index( const ZolInputArchive& archive, std::uint32_t index ) {
-    const std::uint32_t itemsCount = archive.itemsCount();
-    const ZolArchiveItemOffset link = archive.itemAtIndex( index );
-    ZolArchiveItemOffset item = link;
-    // A chain longer than the archive loops.
-    for ( std::uint32_t hops = 0; hops <= itemsCount; ++hops ) {
-        const tstring target = hard_link_target( item );
-        if ( target.empty() ) {
-            return item.index();
-        }
-        const auto found = archive.find( target );
-        if ( found == archive.cend() ) {
-            throw missing_link_target( item.path(), target );
-        }
-        item = *found;
+std::optional< std::uint32_t > HardLinkResolver::dataItemIndex( const ZolArchiveItem& item ) {
+    const tstring path = normal_item_path( item.path() );
+    if ( item.isDir() ) {
+        mLatestData.erase( path ); // no link may stand for a folder
+        return item.index();
     }
-    throw missing_link_target( link.path(), hard_link_target( link ) );
+    const tstring target = hard_link_target( item );
+    if ( target.empty() ) {
+        mLatestData[ path ] = item.index();
+        return item.index();
+    }
+    // Links only look back, so a chain of them always ends.
+    const auto found = mLatestData.find( normal_item_path( target ) );
+    if ( found == mLatestData.end() ) {
+        mLatestData.erase( path );
+        return std::nullopt;
+    }
+    const std::uint32_t dataIndex = found->second;
+    mLatestData[ path ] = dataIndex;
+    return dataIndex;
+}
+
+std::uint32_t data_item_index( const ZolInputArchive& archive, std::uint32_t index ) {
+    const ZolArchiveItemOffset item = archive.itemAtIndex( index );
+    if ( hard_link_target( item ).empty() ) {
+        return index;
+    }
+    HardLinkResolver resolver;
+    for ( std::uint32_t earlier = 0; earlier < index; ++earlier ) {
+        resolver.dataItemIndex( ZolArchiveItemOffset{ earlier, &archive } );
+    }
+    const auto dataIndex = resolver.dataItemIndex( item );
+    if ( !dataIndex ) {
+        throw missing_link_target( item.path(), hard_link_target( item ) );
+    }
+    return *dataIndex;
 }
 
 } // namespace zolta
