@@ -58,8 +58,9 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     // not used); the volumes are replaced as one change. A symbolic link at the path stays: the
     // file it names is replaced, keeping its mode (and owner where allowed).
     // On failure the original is left as it was, no temporary file remains and the pending
-    // changes are kept. An archive that another program changed after it was opened is not
-    // overwritten: that fails with ZolError::CannotUpdateArchive.
+    // changes are kept (only when a replaced volume cannot be put back does the temporary folder
+    // stay, holding it, as the error says). An archive that another program changed after it
+    // was opened is not overwritten: that fails with ZolError::CannotUpdateArchive.
     // Once it returns, the changes are on disk and no longer pending. When the new archive
     // cannot be opened again, the next call tries once more and throws the reason if it fails.
     void applyChanges();

@@ -115,15 +115,24 @@ void TempArchiveDirectory::commit( const std::vector< fs::path >& files, const s
             removeObsolete( obsolete, done.size(), done );
         }
     } catch ( const ZolException& error ) {
-        if ( rollBack( done ) ) {
-            throw;
-        }
-        mKeepDirectory = true;
-        throw ZolException( std::string{ error.what() } + "; the former archive could not be put back and is kept in " +
-                                to_tstring( mDirectory ),
-                            error.code(),
-                            error.failedFiles() );
+        undoOrKeep( done, error.code() );
+        throw;
+    } catch ( ... ) {
+        undoOrKeep( done, std::make_error_code( std::errc::io_error ) );
+        throw;
     }
+}
+
+void TempArchiveDirectory::undoOrKeep( const std::vector< DoneStep >& done, std::error_code cause ) {
+    if ( rollBack( done ) ) {
+        return;
+    }
+    // Removing the directory now would lose the only copy of what could not be put back.
+    mKeepDirectory = true;
+    throw ZolException( "Cannot put the former archive back after a failed replacement: it is kept in " +
+                            to_tstring( mDirectory ),
+                        cause,
+                        to_tstring( done.back().target ) );
 }
 
 fs::path TempArchiveDirectory::formerFilePath( std::size_t step ) {

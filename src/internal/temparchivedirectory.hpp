@@ -3,6 +3,7 @@
 
 #include "zolta/zoltatypes.hpp"
 
+#include <system_error>
 #include <vector>
 
 namespace zolta {
@@ -41,6 +42,7 @@ class TempArchiveDirectory final {
     void replace( const fs::path& file, const fs::path& target, bool keepFormer, std::vector< DoneStep >& done );
     void removeObsolete( const fs::path& target, std::size_t step, std::vector< DoneStep >& done );
     bool rollBack( const std::vector< DoneStep >& done ) const noexcept;
+    void undoOrKeep( const std::vector< DoneStep >& done, std::error_code cause );
 
     fs::path mTargetDirectory;
     fs::path mDirectory;
