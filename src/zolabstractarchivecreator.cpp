@@ -312,6 +312,8 @@ void ZolAbstractArchiveCreator::compressItems( const ZolItemsVector& items, cons
 }
 
 void ZolAbstractArchiveCreator::updateArchiveFile( const ZolItemsVector& items, const tstring& archivePath ) const {
+    // Taken before the archive is read: a change made meanwhile makes the update fail.
+    const OpenedArchive opened{ archivePath, file_identity( archivePath ) };
     const ZolInputArchive archive{ *this, archivePath };
     const std::uint32_t count = archive.itemsCount();
     std::vector< UpdateEntry > kept( count );
@@ -326,7 +328,7 @@ void ZolAbstractArchiveCreator::updateArchiveFile( const ZolItemsVector& items, 
     // The updated archive takes the old one's place in the form it had.
     update_archive_in_place( *this,
                              outArchive.get(),
-                             archivePath,
+                             opened,
                              merge_new_items( std::move( kept ), paths, items, mUpdateMode ),
                              archive.engineArchive() );
 }

@@ -17,10 +17,24 @@ ZolArchiveEditor::ZolArchiveEditor( const ZoltaLibrary& lib,
     : ZolArchiveWriter( lib, format ), mArchivePath{ inFile } {
     ZolAbstractArchiveCreator::setPassword( password );
     ZolAbstractArchiveCreator::setUpdateMode( UpdateMode::Update );
-    mArchive = std::make_unique< ZolInputArchive >( *this, mArchivePath );
+    openArchive();
 }
 
 ZolArchiveEditor::~ZolArchiveEditor() = default;
+
+void ZolArchiveEditor::openArchive() {
+    // Taken before the archive is read: a change made meanwhile makes applyChanges fail.
+    auto opened = std::make_unique< OpenedArchive >( OpenedArchive{ mArchivePath, file_identity( mArchivePath ) } );
+    mArchive = std::make_unique< ZolInputArchive >( *this, mArchivePath );
+    mOpened = std::move( opened );
+}
+
+ZolInputArchive& ZolArchiveEditor::openedArchive() {
+    if ( !mArchive ) {
+        openArchive();
+    }
+    return *mArchive;
+}
 
 void ZolArchiveEditor::setUpdateMode( UpdateMode mode ) {
     const auto lock = lockCalls();
@@ -31,8 +45,8 @@ void ZolArchiveEditor::setUpdateMode( UpdateMode mode ) {
     ZolAbstractArchiveCreator::setUpdateMode( mode );
 }
 
-std::uint32_t ZolArchiveEditor::checkedIndex( std::uint32_t index, const char* action ) const {
-    if ( index >= mArchive->itemsCount() ) {
+std::uint32_t ZolArchiveEditor::checkedIndex( std::uint32_t index, const char* action ) {
+    if ( index >= openedArchive().itemsCount() ) {
         throw ZolException( std::string{ "Cannot " } + action + " the item at the index " + std::to_string( index ),
                             make_error_code( ZolError::InvalidIndex ) );
     }
@@ -43,9 +57,10 @@ std::uint32_t ZolArchiveEditor::checkedIndex( std::uint32_t index, const char* a
     return index;
 }
 
-std::uint32_t ZolArchiveEditor::indexOf( const tstring& itemPath ) const {
-    const auto item = mArchive->find( itemPath );
-    if ( item == mArchive->cend() ) {
+std::uint32_t ZolArchiveEditor::indexOf( const tstring& itemPath ) {
+    const ZolInputArchive& archive = openedArchive();
+    const auto item = archive.find( itemPath );
+    if ( item == archive.cend() ) {
         throw ZolException( "Cannot find the item '" + itemPath + "' in the archive",
                             make_error_code( ZolError::InvalidIndex ) );
     }
@@ -139,7 +154,8 @@ void ZolArchiveEditor::deleteItem( const tstring& itemPath ) {
 
 void ZolArchiveEditor::applyChanges() {
     const auto lock = lockCalls();
-    const std::uint32_t count = mArchive->itemsCount();
+    const ZolInputArchive& archive = openedArchive();
+    const std::uint32_t count = archive.itemsCount();
     std::vector< UpdateEntry > entries;
     std::vector< tstring > paths;
     for ( std::uint32_t index = 0; index < count; ++index ) {
@@ -155,24 +171,30 @@ void ZolArchiveEditor::applyChanges() {
                 entry.item = &( *mReplacements[ edited->second.replacement ] )[ 0 ];
             }
         }
-        paths.push_back( entry.newPath.empty() ? mArchive->itemAtIndex( index ).path() : entry.newPath );
+        paths.push_back( entry.newPath.empty() ? archive.itemAtIndex( index ).path() : entry.newPath );
         entries.push_back( std::move( entry ) );
     }
     entries = merge_new_items( std::move( entries ), paths, newItems(), updateMode() );
 
     {
-        const ComPtr< IOutArchive > outArchive = updating_handler( *mArchive );
+        const ComPtr< IOutArchive > outArchive = updating_handler( archive );
         setArchiveProperties( outArchive.get() );
-        update_archive_in_place( *this, outArchive.get(), mArchivePath, entries, mArchive->engineArchive() );
+        update_archive_in_place( *this, outArchive.get(), *mOpened, entries, archive.engineArchive() );
     }
 
-    // The file now holds the new archive: read it from there on.
+    // The file now holds the new archive: the changes are done, and it is read from there on.
     mArchive.reset();
+    mOpened.reset();
     mEditedItems.clear();
     mDeletedItems.clear();
     mReplacements.clear();
     clearNewItems();
-    mArchive = std::make_unique< ZolInputArchive >( *this, mArchivePath );
+    try {
+        openArchive();
+    } catch ( const ZolException& ) {
+        // The changes are on disk all the same; the next call opens the archive again or says
+        // why it cannot.
+    }
 }
 
 } // namespace zolta

@@ -1,9 +1,9 @@
 #include "zolta/zolarchivereader.hpp"
 
-#include "internal/cmultivolumeinstream.hpp"
 #include "internal/com.hpp"
 #include "internal/packedproperties.hpp"
 #include "internal/util.hpp"
+#include "internal/volumepath.hpp"
 #include "zolta/zolerrorcode.hpp"
 #include "zolta/zolexception.hpp"
 #include "zolta/zolformat.hpp"
@@ -14,10 +14,6 @@
 namespace zolta {
 
 namespace {
-
-bool ends_with_first_volume_extension( const tstring& path ) {
-    return path.size() >= 4 && path.compare( path.size() - 4, 4, ".001" ) == 0;
-}
 
 // What the item accessors read, and what handlers answer without declaring it (7z: IsDir and
 // IsAnti; zip: TimeType and PosixAttrib; wim: Name and StreamId; the stream formats: Path).
@@ -236,7 +232,7 @@ bool ZolArchiveReader::isSolid() const {
 
 bool ZolArchiveReader::isMultiVolume() const {
     const auto lock = lockCalls();
-    if ( format() == ZolFormat::Split || ends_with_first_volume_extension( archivePath() ) ) {
+    if ( format() == ZolFormat::Split || is_first_volume_path( archivePath() ) ) {
         return true;
     }
     const ZolPropVariant isVolume = archiveProperty( ZolProperty::IsVolume );
@@ -245,10 +241,10 @@ bool ZolArchiveReader::isMultiVolume() const {
 
 std::uint32_t ZolArchiveReader::volumesCount() const {
     const auto lock = lockCalls();
-    if ( format() != ZolFormat::Split && ends_with_first_volume_extension( archivePath() ) ) {
+    if ( format() != ZolFormat::Split && is_first_volume_path( archivePath() ) ) {
         std::uint32_t volume = 2;
         std::error_code error;
-        while ( fs::exists( volume_path( fs::path{ archivePath() }, volume ), error ) ) {
+        while ( fs::exists( volume_path( volume_set_path( fs::path{ archivePath() } ), volume ), error ) ) {
             ++volume;
         }
         return volume - 1;

@@ -13,6 +13,7 @@
 #include "internal/hardlinkitem.hpp"
 #include "internal/streamextractcallback.hpp"
 #include "internal/stringutil.hpp"
+#include "internal/volumepath.hpp"
 #include "zolta/zolerrorcode.hpp"
 #include "zolta/zolexception.hpp"
 #include "zolta/zolformat.hpp"
@@ -25,11 +26,6 @@
 namespace zolta {
 
 namespace {
-
-bool ends_with_first_volume_extension( const tstring& path ) {
-    constexpr const char* kFirstVolume = ".001";
-    return path.size() >= 4 && path.compare( path.size() - 4, 4, kFirstVolume ) == 0;
-}
 
 // These handlers keep no item name: the archive file's own name stands in for it.
 bool format_derives_item_name( const ZolInFormat& format ) {
@@ -117,7 +113,7 @@ ZolInputArchive::ZolInputArchive( const ZolAbstractArchiveHandler& handler,
                                   const tstring& inFile,
                                   ArchiveStartOffset startOffset )
     : mHandler{ handler }, mInArchive{ nullptr }, mArchivePath{ inFile }, mIsMultiVolumeInput{ false } {
-    mIsMultiVolumeInput = handler.format() != ZolFormat::Split && ends_with_first_volume_extension( inFile );
+    mIsMultiVolumeInput = handler.format() != ZolFormat::Split && is_first_volume_path( inFile );
     const auto inStream = open_file_input( fs::path{ inFile }, mIsMultiVolumeInput );
     openArchive( inStream.get(), startOffset );
 }

@@ -14,6 +14,7 @@
 namespace zolta {
 
 class ZolInputArchive;
+struct OpenedArchive;
 
 // Renames, replaces and deletes items of an existing archive, and adds new ones (through the
 // writer's add functions). Nothing changes on disk until applyChanges, which writes the new
@@ -57,8 +58,14 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     // the original, then reopens it. An archive of one file stays one file; one opened from its
     // first volume ("name.7z.001") is written back in volumes of that first one's size, and
     // volumes of the old set past the new set's end are removed (the editor's own volume size is
-    // not used). On failure the original is left as it was, no temporary file remains and the
-    // pending changes are kept.
+    // not used); the volumes are replaced as one change. A symbolic link at the path stays: the
+    // file it names is replaced, keeping its mode (and owner where allowed).
+    // On failure the original is left as it was, no temporary file remains and the pending
+    // changes are kept (only when a replaced volume cannot be put back does the temporary folder
+    // stay, holding it, as the error says). An archive that another program changed after it
+    // was opened is not overwritten: that fails with ZolError::CannotUpdateArchive.
+    // Once it returns, the changes are on disk and no longer pending. When the new archive
+    // cannot be opened again, the next call tries once more and throws the reason if it fails.
     void applyChanges();
 
   private:
@@ -68,12 +75,15 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     };
     static constexpr std::size_t kNoData = static_cast< std::size_t >( -1 );
 
-    std::uint32_t checkedIndex( std::uint32_t index, const char* action ) const;
-    std::uint32_t indexOf( const tstring& itemPath ) const;
+    void openArchive();
+    ZolInputArchive& openedArchive();
+    std::uint32_t checkedIndex( std::uint32_t index, const char* action );
+    std::uint32_t indexOf( const tstring& itemPath );
     void replaceItem( std::uint32_t index, std::unique_ptr< ZolItemsVector > replacement );
 
     tstring mArchivePath;
-    std::unique_ptr< ZolInputArchive > mArchive;
+    std::unique_ptr< ZolInputArchive > mArchive;  // empty when the edited archive could not be opened again
+    std::unique_ptr< OpenedArchive > mOpened;
     std::map< std::uint32_t, EditedItem > mEditedItems;
     std::set< std::uint32_t > mDeletedItems;
     std::vector< std::unique_ptr< ZolItemsVector > > mReplacements;

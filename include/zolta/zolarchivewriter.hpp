@@ -46,7 +46,8 @@ class ZolArchiveWriter : public ZolAbstractArchiveCreator, public ZolOutputArchi
     void addDirectory( const tstring& inDir );
 
     // Writes the archive; with an update mode an archive already at outFile is updated.
-    // The file is replaced only when the new archive is complete.
+    // The file (or set of volumes) is replaced only when the new archive is complete, as one
+    // change; a symbolic link at outFile stays and the file it names is replaced.
     void compressTo( const tstring& outFile ) const;
     void compressTo( std::vector< byte_t >& outBuffer ) const;
     void compressTo( std::ostream& outStream ) const;

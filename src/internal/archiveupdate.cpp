@@ -1,8 +1,8 @@
 #include "internal/archiveupdate.hpp"
 
-#include "internal/cmultivolumeinstream.hpp"
 #include "internal/cmultivolumeoutstream.hpp"
 #include "internal/temparchivedirectory.hpp"
+#include "internal/volumepath.hpp"
 #include "internal/zolitemsvector.hpp"
 #include "zolta/zolexception.hpp"
 #include "zolta/zolinputarchive.hpp"
@@ -14,31 +14,34 @@ namespace zolta {
 
 namespace {
 
-// Removes the volumes numbered after the first volumesKept ones, up to the first gap, as the
-// reader counts them. Folders are left alone.
-void remove_later_volumes( const fs::path& archivePath, std::size_t volumesKept ) {
-    for ( std::size_t index = volumesKept;; ++index ) {
-        const fs::path volume = output_volume_path( archivePath, index );
+// The volumes of the set numbered after the first volumesKept ones, up to the first gap, as the
+// reader counts them. Folders are no volumes.
+std::vector< fs::path > later_volumes( const fs::path& setPath, std::size_t volumesKept ) {
+    std::vector< fs::path > volumes;
+    for ( std::size_t number = volumesKept + 1;; ++number ) {
+        fs::path volume = volume_path( setPath, number );
         std::error_code error;
         const fs::file_status status = fs::symlink_status( volume, error );
         if ( error || !fs::exists( status ) || fs::is_directory( status ) ) {
-            return;
+            return volumes;
         }
-        if ( !fs::remove( volume, error ) && error ) {
-            throw ZolException( "Cannot remove a volume of the archive's former version", error, to_tstring( volume ) );
-        }
+        volumes.push_back( std::move( volume ) );
     }
 }
 
-bool is_first_volume( const fs::path& path ) {
-    return path.extension() == ".001";
+void check_unchanged( const OpenedArchive* opened ) {
+    if ( opened != nullptr && file_identity( opened->path ) != opened->identity ) {
+        throw ZolException( "Cannot update the archive: it has changed since it was opened",
+                            make_error_code( ZolError::CannotUpdateArchive ),
+                            to_tstring( opened->path ) );
+    }
 }
 
 // The size of the first volume when the set has others (the last one may be shorter), else 0:
 // a lone volume says nothing of the size the set was made with.
 std::uint64_t volume_size_of_set( const fs::path& firstVolume ) {
     std::error_code error;
-    if ( !fs::exists( volume_path( firstVolume, 2 ), error ) ) {
+    if ( !fs::exists( volume_path( volume_set_path( firstVolume ), 2 ), error ) ) {
         return 0;
     }
     const std::uintmax_t size = fs::file_size( firstVolume, error );
@@ -119,33 +122,32 @@ void update_archive_file( const ZolAbstractArchiveHandler& handler,
                           const fs::path& outFile,
                           std::uint64_t volumeSize,
                           const std::vector< UpdateEntry >& entries,
-                          IInArchive* archive ) {
-    const TempArchiveDirectory tempDirectory{ outFile };
+                          IInArchive* archive,
+                          const OpenedArchive* opened ) {
+    TempArchiveDirectory tempDirectory{ outFile };
     const auto outStream = make_com< CMultiVolumeOutStream >( tempDirectory.archivePath(), volumeSize );
     update_archive( handler, outArchive, outStream.get(), entries, archive );
     const HRESULT closed = outStream->close();
     if ( closed != S_OK ) {
         throw ZolException( "Error while compressing files", make_hresult_code( closed ), to_tstring( outFile ) );
     }
-    tempDirectory.commit( outStream->volumes() );
-    if ( volumeSize > 0 ) {
-        remove_later_volumes( outFile, outStream->volumes().size() );
-    }
+    check_unchanged( opened );
+    const std::vector< fs::path >& volumes = outStream->volumes();
+    tempDirectory.commit( volumes, volumeSize > 0 ? later_volumes( outFile, volumes.size() ) : std::vector< fs::path >{} );
 }
 
 void update_archive_in_place( const ZolAbstractArchiveHandler& handler,
                               IOutArchive* outArchive,
-                              const fs::path& archivePath,
+                              const OpenedArchive& opened,
                               const std::vector< UpdateEntry >& entries,
                               IInArchive* archive ) {
-    const std::uint64_t volumeSize = is_first_volume( archivePath ) ? volume_size_of_set( archivePath ) : 0;
+    const fs::path& archivePath = opened.path;
+    const std::uint64_t volumeSize = is_first_volume_path( archivePath.native() ) ? volume_size_of_set( archivePath ) : 0;
     if ( volumeSize == 0 ) {
-        update_archive_file( handler, outArchive, archivePath, 0, entries, archive );
+        update_archive_file( handler, outArchive, archivePath, 0, entries, archive, &opened );
         return;
     }
-    fs::path setPath = archivePath;
-    setPath.replace_extension();
-    update_archive_file( handler, outArchive, setPath, volumeSize, entries, archive );
+    update_archive_file( handler, outArchive, volume_set_path( archivePath ), volumeSize, entries, archive, &opened );
 }
 
 } // namespace zolta

@@ -2,6 +2,7 @@
 #define ZOLTA_ARCHIVEUPDATE_HPP
 
 #include "internal/com.hpp"
+#include "internal/fileidentity.hpp"
 #include "internal/updatecallback.hpp"
 #include "zolta/zolabstractarchivecreator.hpp"
 #include "zolta/zoltatypes.hpp"
@@ -13,6 +14,12 @@ namespace zolta {
 
 class ZolInputArchive;
 class ZolItemsVector;
+
+// The archive an update reads from, as it was when it was opened.
+struct OpenedArchive {
+    fs::path path;
+    FileIdentity identity;
+};
 
 // One entry per new item.
 std::vector< UpdateEntry > new_item_entries( const ZolItemsVector& items );
@@ -40,19 +47,23 @@ void update_archive( const ZolAbstractArchiveHandler& handler,
 
 // The same into the file outFile (split into volumes when volumeSize is not 0), written in a
 // temporary directory beside it and moved into place only when complete. Volumes of an older,
-// longer set of the same name are removed then, so that only the new set remains.
+// longer set of the same name are removed then, so that only the new set remains; the files
+// are replaced as one change, so a failure leaves the former ones as they were. With opened,
+// the write fails (ZolError::CannotUpdateArchive) and changes nothing when that archive is no
+// longer the one it was when it was opened.
 void update_archive_file( const ZolAbstractArchiveHandler& handler,
                           IOutArchive* outArchive,
                           const fs::path& outFile,
                           std::uint64_t volumeSize,
                           const std::vector< UpdateEntry >& entries,
-                          IInArchive* archive );
+                          IInArchive* archive,
+                          const OpenedArchive* opened = nullptr );
 
-// The same over the archive that was opened from archivePath, in the form it has: one file, or,
-// for the first of several volumes ("name.7z.001"), volumes of the size of that first one.
+// The same over the opened archive, in the form it has: one file, or, for the first of several
+// volumes ("name.7z.001"), volumes of the size of that first one.
 void update_archive_in_place( const ZolAbstractArchiveHandler& handler,
                               IOutArchive* outArchive,
-                              const fs::path& archivePath,
+                              const OpenedArchive& opened,
                               const std::vector< UpdateEntry >& entries,
                               IInArchive* archive );
 

@@ -3,10 +3,10 @@
 #include "internal/cfileinstream.hpp"
 #include "internal/streamread.hpp"
 #include "internal/streamseek.hpp"
+#include "internal/volumepath.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,20 +34,13 @@ bool regular_file_size( const fs::path& path, std::uint64_t& size, int& error ) 
 
 } // namespace
 
-fs::path volume_path( const fs::path& firstVolume, std::size_t volumeNumber ) {
-    char suffix[ 32 ];
-    std::snprintf( suffix, sizeof( suffix ), ".%03zu", volumeNumber );
-    fs::path result = firstVolume;
-    result.replace_extension( suffix );
-    return result;
-}
-
 CMultiVolumeInStream::CMultiVolumeInStream( const fs::path& firstVolume )
     : mTotalSize{ 0 }, mPosition{ 0 }, mOpenVolume{ kNoVolume }, mOpenError{ 0 } {
     std::uint64_t size = 0;
     int error = 0;
+    const fs::path setPath = volume_set_path( firstVolume );
     for ( std::size_t number = 1;; ++number ) {
-        fs::path path = number == 1 ? firstVolume : volume_path( firstVolume, number );
+        fs::path path = number == 1 ? firstVolume : volume_path( setPath, number );
         if ( !regular_file_size( path, size, error ) ) {
             break;
         }

@@ -47,10 +47,6 @@ class CMultiVolumeInStream final : public ComObject< IInStream, IStreamGetSize >
     int mOpenError;
 };
 
-// The path of the volume with the given number: the ".001" of the first replaced by the number,
-// zero-padded to at least three digits.
-fs::path volume_path( const fs::path& firstVolume, std::size_t volumeNumber );
-
 } // namespace zolta
 
 #endif // ZOLTA_INTERNAL_CMULTIVOLUMEINSTREAM_HPP

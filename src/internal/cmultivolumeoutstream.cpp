@@ -1,10 +1,10 @@
 #include "internal/cmultivolumeoutstream.hpp"
 
 #include "internal/util.hpp"
+#include "internal/volumepath.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <limits>
 
 #include <fcntl.h>
@@ -35,16 +35,8 @@ CMultiVolumeOutStream::~CMultiVolumeOutStream() {
     close();
 }
 
-fs::path output_volume_path( const fs::path& archivePath, std::size_t volumeIndex ) {
-    char suffix[ 32 ];
-    std::snprintf( suffix, sizeof( suffix ), ".%03zu", volumeIndex + 1 );
-    fs::path result = archivePath;
-    result += suffix;
-    return result;
-}
-
 fs::path CMultiVolumeOutStream::volumePath( std::size_t volumeIndex ) const {
-    return mSplit ? output_volume_path( mArchivePath, volumeIndex ) : mArchivePath;
+    return mSplit ? volume_path( mArchivePath, volumeIndex + 1 ) : mArchivePath;
 }
 
 const std::vector< fs::path >& CMultiVolumeOutStream::volumes() const noexcept {

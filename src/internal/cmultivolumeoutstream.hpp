@@ -44,9 +44,6 @@ class CMultiVolumeOutStream final : public ComObject< IOutStream > {
     std::size_t mOpenVolume;
 };
 
-// The path of volume volumeIndex (from 0) of an archive written in volumes: "name.7z.001", ...
-fs::path output_volume_path( const fs::path& archivePath, std::size_t volumeIndex );
-
 } // namespace zolta
 
 #endif // ZOLTA_CMULTIVOLUMEOUTSTREAM_HPP

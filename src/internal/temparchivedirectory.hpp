@@ -3,6 +3,7 @@
 
 #include "zolta/zoltatypes.hpp"
 
+#include <system_error>
 #include <vector>
 
 namespace zolta {
@@ -12,7 +13,9 @@ namespace zolta {
 // holds when it goes out of scope, so a failed write leaves nothing behind.
 class TempArchiveDirectory final {
   public:
-    // Throws ZolException (system errno) when the directory cannot be made.
+    // A symbolic link at archivePath is followed: the directory is made beside the file it
+    // names, whose place the new archive takes, and the link stays. Throws ZolException (system
+    // errno) when the directory cannot be made.
     explicit TempArchiveDirectory( const fs::path& archivePath );
     TempArchiveDirectory( const TempArchiveDirectory& ) = delete;
     TempArchiveDirectory& operator=( const TempArchiveDirectory& ) = delete;
@@ -22,14 +25,29 @@ class TempArchiveDirectory final {
     const fs::path& archivePath() const noexcept;
 
     // Moves the written files (paths inside the directory) over their namesakes beside the
-    // archive, with the permissions of the file they replace. Throws ZolException (system
-    // errno, the target as failed file) when a move fails.
-    void commit( const std::vector< fs::path >& files ) const;
+    // archive (through the symbolic links found there), with the mode and, where allowed, the
+    // owner of the file each replaces, and removes the obsolete files, as one change: when a
+    // step fails, the steps done are undone and the former files are back as they were. Throws
+    // ZolException (system errno, the file that failed) then.
+    void commit( const std::vector< fs::path >& files, const std::vector< fs::path >& obsoleteFiles = {} );
 
   private:
+    struct DoneStep {
+        fs::path target;
+        fs::path formerFile;  // where the file it replaced or removed is kept; empty when none
+        bool placed;          // a new file is at the target
+    };
+
+    fs::path formerFilePath( std::size_t step );
+    void replace( const fs::path& file, const fs::path& target, bool keepFormer, std::vector< DoneStep >& done );
+    void removeObsolete( const fs::path& target, std::size_t step, std::vector< DoneStep >& done );
+    bool rollBack( const std::vector< DoneStep >& done ) const noexcept;
+    void undoOrKeep( const std::vector< DoneStep >& done, std::error_code cause );
+
     fs::path mTargetDirectory;
     fs::path mDirectory;
     fs::path mArchivePath;
+    bool mKeepDirectory;
 };
 
 } // namespace zolta

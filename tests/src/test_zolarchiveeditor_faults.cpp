@@ -1,0 +1,238 @@
+#include <catch2/catch.hpp>
+
+#include "sevenzip_cli.hpp"
+#include "test_fixtures.hpp"
+
+#include <zolta/zolarchiveeditor.hpp>
+#include <zolta/zolarchivewriter.hpp>
+#include <zolta/zolerrorcode.hpp>
+#include <zolta/zolexception.hpp>
+#include <zolta/zoltalibrary.hpp>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zolta;
+using namespace zolta::test;
+
+namespace {
+
+using Contents = std::map< std::string, std::string >;
+
+constexpr std::uint64_t kVolumeSize = 20000;
+
+// Digits that hardly compress, so that the archive's size follows the content's.
+std::string numbers( std::size_t size, unsigned seed ) {
+    std::string text;
+    for ( unsigned value = seed; text.size() < size; ++value ) {
+        text += std::to_string( value * 2654435761u );
+    }
+    text.resize( size );
+    return text;
+}
+
+std::vector< byte_t > as_bytes( const std::string& text ) {
+    return std::vector< byte_t >( text.begin(), text.end() );
+}
+
+std::vector< std::string > entries_of( const fs::path& directory ) {
+    std::vector< std::string > names;
+    for ( const auto& entry : fs::directory_iterator( directory ) ) {
+        names.push_back( entry.path().filename().string() );
+    }
+    std::sort( names.begin(), names.end() );
+    return names;
+}
+
+// Every file of the folder (not below it) with its bytes.
+Contents files_of( const fs::path& directory ) {
+    Contents files;
+    for ( const auto& entry : fs::directory_iterator( directory ) ) {
+        if ( entry.is_regular_file() ) {
+            files[ entry.path().filename().string() ] = read_text_file( entry.path() );
+        }
+    }
+    return files;
+}
+
+void write_archive( const ZoltaLibrary& lib,
+                    const ZolInOutFormat& format,
+                    const fs::path& archive,
+                    const Contents& files,
+                    std::uint64_t volumeSize = 0 ) {
+    std::vector< std::vector< byte_t > > buffers;
+    for ( const auto& file : files ) {
+        buffers.push_back( as_bytes( file.second ) );
+    }
+    ZolArchiveWriter writer{ lib, format };
+    writer.setCompressionLevel( ZolCompressionLevel::None );
+    writer.setVolumeSize( volumeSize );
+    std::size_t index = 0;
+    for ( const auto& file : files ) {
+        writer.addFile( buffers[ index++ ], file.first );
+    }
+    writer.compressTo( to_tstring( archive ) );
+}
+
+} // namespace
+
+TEST_CASE( "ZolArchiveEditor: A set of volumes is replaced whole or not at all", "[zolarchiveeditor]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_zolarchiveeditor_faults" };
+    const fs::path firstVolume = scratch.path() / "set.7z.001";
+    const Contents original{ { "old.txt", numbers( 30000, 1 ) } };
+    write_archive( lib, ZolFormat::SevenZip, scratch.path() / "set.7z", original, kVolumeSize );
+    REQUIRE( entries_of( scratch.path() ) == std::vector< std::string >{ "set.7z.001", "set.7z.002" } );
+    const Contents formerVolumes = files_of( scratch.path() );
+
+    // The third volume's place is taken by a folder that is not empty: no volume can move there,
+    // whoever runs this.
+    const fs::path blocker = scratch.path() / "set.7z.003";
+    fs::create_directories( blocker / "inside" );
+    const std::string added = numbers( 30000, 2 );
+    const std::vector< byte_t > addedBytes = as_bytes( added );
+
+    ZolArchiveEditor editor{ lib, to_tstring( firstVolume ), ZolFormat::SevenZip };
+    editor.setCompressionLevel( ZolCompressionLevel::None );
+    editor.addFile( addedBytes, "added.txt" );
+    REQUIRE_THROWS_AS( editor.applyChanges(), ZolException );
+    REQUIRE( files_of( scratch.path() ) == formerVolumes );
+    REQUIRE( entries_of( scratch.path() ) == std::vector< std::string >{ "set.7z.001", "set.7z.002", "set.7z.003" } );
+    REQUIRE( library_read_back( lib, firstVolume, ZolFormat::SevenZip ) == original );
+
+    // The pending change is still there for a second try.
+    fs::remove_all( blocker );
+    editor.applyChanges();
+    REQUIRE( library_read_back( lib, firstVolume, ZolFormat::SevenZip ) ==
+             Contents{ { "old.txt", original.at( "old.txt" ) }, { "added.txt", added } } );
+    REQUIRE( cli_tests_ok( firstVolume ) );
+}
+
+TEST_CASE( "ZolArchiveWriter: A new set of volumes over an old one is written whole or not at all", "[zolarchivewriter]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_zolarchiveeditor_faults" };
+    const fs::path set = scratch.path() / "set.7z";
+    const Contents original{ { "old.txt", numbers( 30000, 3 ) } };
+    write_archive( lib, ZolFormat::SevenZip, set, original, kVolumeSize );
+    const Contents formerVolumes = files_of( scratch.path() );
+    fs::create_directories( scratch.path() / "set.7z.003" / "inside" );
+
+    REQUIRE_THROWS_AS( write_archive( lib, ZolFormat::SevenZip, set, { { "new.txt", numbers( 50000, 4 ) } }, kVolumeSize ),
+                       ZolException );
+    REQUIRE( files_of( scratch.path() ) == formerVolumes );
+    REQUIRE( entries_of( scratch.path() ) == std::vector< std::string >{ "set.7z.001", "set.7z.002", "set.7z.003" } );
+    REQUIRE( library_read_back( lib, scratch.path() / "set.7z.001", ZolFormat::SevenZip ) == original );
+}
+
+TEST_CASE( "ZolArchiveEditor: An archive changed by another program after it was opened is not overwritten",
+           "[zolarchiveeditor]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_zolarchiveeditor_faults" };
+    const fs::path archive = scratch.path() / "shared.7z";
+    write_archive( lib, ZolFormat::SevenZip, archive, { { "mine.txt", "mine" } } );
+    const fs::path opened = scratch.path() / "opened.7z";
+
+    ZolArchiveEditor editor{ lib, to_tstring( archive ), ZolFormat::SevenZip };
+    editor.renameItem( "mine.txt", "renamed.txt" );
+
+    // Another program adds a file: a copy of the archive takes its place, then grows.
+    fs::rename( archive, opened );
+    fs::copy_file( opened, archive );
+    write_text_file( scratch.path() / "theirs.txt", "theirs" );
+    REQUIRE( run_7z( { "a", "-bd", "-y", archive.string(), ( scratch.path() / "theirs.txt" ).string() } ).exitCode == 0 );
+    const std::string newer = read_text_file( archive );
+
+    try {
+        editor.applyChanges();
+        FAIL( "the archive changed since it was opened" );
+    } catch ( const ZolException& error ) {
+        REQUIRE( error.code() == make_error_code( ZolError::CannotUpdateArchive ) );
+        REQUIRE( std::string{ error.what() }.find( "changed since it was opened" ) != std::string::npos );
+    }
+    REQUIRE( read_text_file( archive ) == newer );
+    REQUIRE( library_read_back( lib, archive, ZolFormat::SevenZip ) == Contents{ { "mine.txt", "mine" }, { "theirs.txt", "theirs" } } );
+
+    // Once the file that was opened is back, the pending change goes through.
+    fs::rename( opened, archive );
+    editor.applyChanges();
+    REQUIRE( library_read_back( lib, archive, ZolFormat::SevenZip ) == Contents{ { "renamed.txt", "mine" } } );
+}
+
+TEST_CASE( "ZolArchiveWriter: Writing through a symbolic link replaces the file it names", "[zolarchivewriter]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_zolarchiveeditor_faults" };
+    const fs::path target = scratch.path() / "real" / "kept.7z";
+    const fs::path link = scratch.path() / "link.7z";
+    fs::create_directories( target.parent_path() );
+    write_archive( lib, ZolFormat::SevenZip, target, { { "first.txt", "first" } } );
+    fs::create_symlink( fs::path{ "real" } / "kept.7z", link );
+    fs::permissions( target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read );
+    // Only the superuser may give the file away, and then the new file must keep that owner.
+    const bool givenAway = ::geteuid() == 0 && ::chown( target.c_str(), 4321, 4321 ) == 0;
+
+    Contents expected;
+    SECTION( "A new archive" ) {
+        write_archive( lib, ZolFormat::SevenZip, link, { { "second.txt", "second" } } );
+        expected = { { "second.txt", "second" } };
+    }
+    SECTION( "An update" ) {
+        const std::vector< byte_t > second = as_bytes( "second" );
+        ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+        writer.setUpdateMode( UpdateMode::Append );
+        writer.addFile( second, "second.txt" );
+        writer.compressTo( to_tstring( link ) );
+        expected = { { "first.txt", "first" }, { "second.txt", "second" } };
+    }
+    SECTION( "An edit" ) {
+        ZolArchiveEditor editor{ lib, to_tstring( link ), ZolFormat::SevenZip };
+        editor.renameItem( "first.txt", "renamed.txt" );
+        editor.applyChanges();
+        expected = { { "renamed.txt", "first" } };
+    }
+    REQUIRE( fs::is_symlink( link ) );
+    REQUIRE( fs::read_symlink( link ) == fs::path{ "real" } / "kept.7z" );
+    REQUIRE( library_read_back( lib, target, ZolFormat::SevenZip ) == expected );
+    REQUIRE( fs::status( target ).permissions() == ( fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read ) );
+    if ( givenAway ) {
+        struct stat status {};
+        REQUIRE( ::stat( target.c_str(), &status ) == 0 );
+        REQUIRE( status.st_uid == 4321u );
+        REQUIRE( status.st_gid == 4321u );
+    }
+    REQUIRE( entries_of( scratch.path() ) == std::vector< std::string >{ "link.7z", "real" } );
+    REQUIRE( entries_of( target.parent_path() ) == std::vector< std::string >{ "kept.7z" } );
+}
+
+TEST_CASE( "ZolArchiveEditor: Changes on disk are reported as done even when the archive cannot be opened again",
+           "[zolarchiveeditor]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_zolarchiveeditor_faults" };
+    // The engine takes an empty tar only under a ".tar" name: once its one item is deleted, this
+    // archive cannot be opened again.
+    const fs::path archive = scratch.path() / "box.dat";
+    write_archive( lib, ZolFormat::Tar, archive, { { "only.txt", "only" } } );
+
+    ZolArchiveEditor editor{ lib, to_tstring( archive ), ZolFormat::Tar };
+    editor.deleteItem( "only.txt" );
+    REQUIRE_NOTHROW( editor.applyChanges() );
+    // An empty tar is blocks of zeros.
+    const std::string emptied = read_text_file( archive );
+    REQUIRE_FALSE( emptied.empty() );
+    REQUIRE( std::all_of( emptied.begin(), emptied.end(), []( char byte ) { return byte == '\0'; } ) );
+
+    // Every later call either works or says why it cannot.
+    REQUIRE_THROWS_AS( editor.deleteItem( 0 ), ZolException );
+    REQUIRE_THROWS_AS( editor.renameItem( "only.txt", "other.txt" ), ZolException );
+    REQUIRE_THROWS_AS( editor.applyChanges(), ZolException );
+
+    // Once the file can be read again, the editor carries on with it.
+    write_archive( lib, ZolFormat::Tar, archive, { { "next.txt", "next" } } );
+    editor.renameItem( "next.txt", "renamed.txt" );
+    editor.applyChanges();
+    REQUIRE( library_read_back( lib, archive, ZolFormat::Tar ) == Contents{ { "renamed.txt", "next" } } );
+}
