@@ -173,14 +173,17 @@ TEST_CASE( "ZolFileExtractor: Hard links are linked to their extracted target", 
 TEST_CASE( "ZolFileExtractor: Hard links to targets that were not extracted are refused", "[zolextractor][links]" ) {
     struct BadHardLink {
         const char* target;
-        ZolError code;
+        std::error_code code;
+        const char* reason;
     };
-    const auto bad = GENERATE( values< BadHardLink >( { { "/etc/passwd", ZolError::ItemHasAbsolutePath },
-                                                        { "../outside.txt", ZolError::ItemPathOutsideOutputDirectory },
-                                                        { "missing.txt", ZolError::ItemPathOutsideOutputDirectory },
-                                                        { "mine.txt", ZolError::ItemPathOutsideOutputDirectory },
-                                                        { "later.txt", ZolError::ItemPathOutsideOutputDirectory },
-                                                        { "link", ZolError::ItemPathOutsideOutputDirectory } } ) );
+    const std::error_code unavailable = make_error_code( OperationResult::Unavailable );
+    const auto bad = GENERATE_COPY( values< BadHardLink >(
+        { { "/etc/passwd", make_error_code( ZolError::ItemHasAbsolutePath ), "" },
+          { "../outside.txt", make_error_code( ZolError::ItemPathOutsideOutputDirectory ), "" },
+          { "missing.txt", unavailable, "its target is not in the archive" },
+          { "mine.txt", unavailable, "its target is not in the archive" },
+          { "later.txt", unavailable, "its target was not extracted before it" },
+          { "link", make_error_code( ZolError::UnsupportedOperation ), "its target is a symbolic link" } } ) );
 
     DYNAMIC_SECTION( "A hard link to " << bad.target ) {
         const Scene scene;
@@ -196,7 +199,9 @@ TEST_CASE( "ZolFileExtractor: Hard links to targets that were not extracted are 
 
         REQUIRE( exception.code() == bad.code );
         const std::string message = exception.what();
-        REQUIRE_THAT( message, Catch::Matchers::Contains( "'hard'" ) && Catch::Matchers::Contains( bad.target ) );
+        REQUIRE_THAT( message, Catch::Matchers::Contains( "'hard'" ) && Catch::Matchers::Contains( bad.target ) &&
+                                   Catch::Matchers::Contains( bad.reason ) );
+        REQUIRE( exception.failedFiles() == FailedFiles{ { "hard", bad.code } } );
         REQUIRE_FALSE( fs::exists( fs::symlink_status( scene.outDir / "hard" ) ) );
         REQUIRE( status_of( scene.scratch.path() / "outside.txt" ).st_nlink == 1 );
         REQUIRE( status_of( scene.outDir / "mine.txt" ).st_nlink == 1 );
