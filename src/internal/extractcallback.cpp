@@ -126,7 +126,8 @@ HRESULT ExtractCallback::SetOperationResult( Int32 operationResult ) noexcept {
         if ( !succeeded ) {
             const char* message = mTestMode ? "Failed to test the archive" : "Failed to extract the archive";
             const std::error_code code = item_result_code( operationResult, mCurrentIsEncrypted );
-            failItem( ZolException( message, code, FailedFiles{ { mInputArchive.itemAtIndex( mCurrentIndex ).path(), code } } ) );
+            const tstring itemPath = mInputArchive.itemAtIndex( mCurrentIndex ).path();
+            failItem( ZolException( message, code, FailedFiles{ { itemPath, code } } ) );
         }
         return S_OK;
     } catch ( ... ) {

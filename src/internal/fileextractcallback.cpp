@@ -142,8 +142,10 @@ ComPtr< ISequentialOutStream > FileExtractCallback::openItem( UInt32 index ) {
     fs::path relativePath = relativeOutputPath( item );
     const fs::path link = placeholderAbove( relativePath );
     if ( !link.empty() ) {
-        throw ZolException( "Cannot extract the item '" + item.path() + "' through the symbolic link '" + link.string() + "'",
-                            make_error_code( ZolError::ItemPathOutsideOutputDirectory ), item.path() );
+        throw ZolException( "Cannot extract the item '" + item.path() + "' through the symbolic link '" +
+                                link.string() + "'",
+                            make_error_code( ZolError::ItemPathOutsideOutputDirectory ),
+                            item.path() );
     }
     if ( isDir ) {
         if ( !is_base_itself( relativePath ) ) {
@@ -301,14 +303,14 @@ void FileExtractCallback::finishItem( bool succeeded ) {
         return;
     }
     try {
-        closeCurrentFile();
+        completeCurrentFile();
     } catch ( const ZolException& failure ) {
         recordFailure( mCurrentItem.itemPath, failure );
         mCurrentFailed = true;
     }
 }
 
-void FileExtractCallback::closeCurrentFile() {
+void FileExtractCallback::completeCurrentFile() {
     try {
         if ( mCurrentIsSymlink ) {
             writeLinkTarget();
@@ -491,8 +493,8 @@ void FileExtractCallback::throwFailures() const {
         throw ZolException( mFirstFailureMessage, mFailedFiles.front().second, mFailedFiles );
     }
     if ( !mFailedFiles.empty() ) {
-        throw ZolException( "Failed to extract " + std::to_string( mFailedFiles.size() ) + " items, the first '" +
-                                mFailedFiles.front().first + "' with \"" + mFirstFailureText + "\"",
+        throw ZolException( "Failed to extract " + std::to_string( mFailedFiles.size() ) + " items (the first, '" +
+                                mFailedFiles.front().first + "': " + mFirstFailureText + ")",
                             make_error_code( ZolError::ExtractionFailed ), mFailedFiles );
     }
 }

@@ -70,7 +70,7 @@ class FileExtractCallback final : public ExtractCallback {
 
     bool archiveHolds( const fs::path& relativePath );
 
-    void closeCurrentFile();
+    void completeCurrentFile();
 
     void writeLinkTarget();
 

@@ -262,7 +262,8 @@ TEST_CASE( "ZolFileExtractor: An entry through a link of the archive is refused 
     REQUIRE( exception.code() == ZolError::ItemPathOutsideOutputDirectory );
     REQUIRE( exception.failedFiles() == FailedFiles{ { "alias/f.txt", exception.code() } } );
     REQUIRE_THAT( std::string{ exception.what() },
-                  Catch::Matchers::Contains( "'alias/f.txt'" ) && Catch::Matchers::Contains( "symbolic link 'alias'" ) );
+                  Catch::Matchers::Contains( "'alias/f.txt'" ) &&
+                      Catch::Matchers::Contains( "symbolic link 'alias'" ) );
     REQUIRE( fs::read_symlink( scene.outDir / "alias" ) == "real" );
     REQUIRE( fs::is_empty( scene.outDir / "real" ) );
 }
