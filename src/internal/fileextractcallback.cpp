@@ -1,6 +1,7 @@
 #include "internal/fileextractcallback.hpp"
 
 #include "internal/dateutil.hpp"
+#include "internal/hardlinkitem.hpp"
 #include "zolta/zolarchiveitemoffset.hpp"
 #include "zolta/zolerrorcode.hpp"
 #include "zolta/zolexception.hpp"
@@ -223,7 +224,7 @@ void FileExtractCallback::restoreHardLink( const FileDescriptor& parent, const f
     try {
         targetPath = relativeOutputPath( fs::path{ target } );
     } catch ( const ZolException& exception ) {
-        recordFailure( itemPath, ZolException( "Cannot restore the hard link '" + itemPath + "' to '" + target + "'",
+        recordFailure( itemPath, ZolException( "Cannot extract the hard link '" + itemPath + "' to '" + target + "'",
                                                exception.code(), itemPath ) );
         return;
     }
@@ -239,18 +240,16 @@ void FileExtractCallback::restoreHardLink( const FileDescriptor& parent, const f
 
 ZolException FileExtractCallback::unlinkableTarget( const fs::path& targetPath, const tstring& itemPath,
                                                     const tstring& target ) {
-    const tstring refusal = "Cannot restore the hard link '" + itemPath + "' to '" + target + "'";
+    if ( !archiveHolds( targetPath ) ) {
+        return missing_link_target( itemPath, target );
+    }
+    const tstring refusal = "Cannot extract the hard link '" + itemPath + "': its target '" + target + "'";
     if ( mPlaceholderPaths.count( targetPath.native() ) != 0 ) {
         // Linked to the link itself, it would point elsewhere from the hard link's folder.
-        return ZolException( refusal + ": its target is a symbolic link",
-                             make_error_code( ZolError::UnsupportedOperation ), itemPath );
+        return ZolException( refusal + " is a symbolic link", make_error_code( ZolError::UnsupportedOperation ), itemPath );
     }
-    if ( !archiveHolds( targetPath ) ) {
-        return ZolException( refusal + ": its target is not in the archive",
-                             make_error_code( OperationResult::Unavailable ), itemPath );
-    }
-    return ZolException( refusal + ": its target was not extracted before it",
-                         make_error_code( OperationResult::Unavailable ), itemPath );
+    return ZolException( refusal + " was not extracted before it", make_error_code( OperationResult::Unavailable ),
+                         itemPath );
 }
 
 bool FileExtractCallback::archiveHolds( const fs::path& relativePath ) {

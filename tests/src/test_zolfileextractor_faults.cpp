@@ -318,10 +318,10 @@ TEST_CASE( "ZolFileExtractor: Hard links to targets that were not extracted are 
     const auto bad = GENERATE_COPY( values< BadHardLink >(
         { { "/etc/passwd", make_error_code( ZolError::ItemHasAbsolutePath ), "" },
           { "../outside.txt", make_error_code( ZolError::ItemPathOutsideOutputDirectory ), "" },
-          { "missing.txt", unavailable, "its target is not in the archive" },
-          { "mine.txt", unavailable, "its target is not in the archive" },
-          { "later.txt", unavailable, "its target was not extracted before it" },
-          { "link", make_error_code( ZolError::UnsupportedOperation ), "its target is a symbolic link" } } ) );
+          { "missing.txt", unavailable, "is not in the archive" },
+          { "mine.txt", unavailable, "is not in the archive" },
+          { "later.txt", unavailable, "was not extracted before it" },
+          { "link", make_error_code( ZolError::UnsupportedOperation ), "is a symbolic link" } } ) );
 
     DYNAMIC_SECTION( "A hard link to " << bad.target ) {
         const Scene scene;
