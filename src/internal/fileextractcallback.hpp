@@ -109,7 +109,8 @@ class FileExtractCallback final : public ExtractCallback {
 
     std::vector< ItemMetadata > mPlaceholders;
     std::unordered_set< tstring > mPlaceholderPaths;
-    std::unordered_map< tstring, tstring > mLinkItemPaths; // the item paths of the placeholders
+    // The item paths of the placeholders, kept until the links they became are checked.
+    std::unordered_map< tstring, tstring > mLinkItemPaths;
     std::unordered_set< tstring > mExtractedFiles; // the regular files written so far
     std::unordered_set< tstring > mArchivePaths; // every item's output path, once asked for
     std::vector< ItemMetadata > mFolders;
