@@ -117,7 +117,11 @@ class ZolInputArchive {
 
     // Extraction into a folder (created when missing; "" is the working directory). No item is
     // written outside it: paths climbing out, absolute paths and writes through symbolic links
-    // are refused with a ZolException, and a link is restored only when its target stays inside.
+    // are refused, and a link is restored only when its target stays inside. An item that
+    // cannot be written (damaged data, a refused path or link) is left out and the others are
+    // still written; then one ZolException names every failed item with its own error code in
+    // failedFiles(). Its code is the failure's own when one item failed, else
+    // ZolError::ExtractionFailed. test() and extraction into memory or a stream stay all or nothing.
     void extractTo( const tstring& outDir ) const;
 
     void extractTo( const tstring& outDir, std::vector< std::uint32_t > indices ) const;

@@ -29,7 +29,8 @@ ExtractCallback::ExtractCallback( const ZolInputArchive& archive )
       mAskMode{ NArchive::NExtract::NAskMode::kSkip },
       mCurrentIndex{ 0 },
       mCurrentIsEncrypted{ false },
-      mItemPending{ false } {}
+      mItemPending{ false },
+      mEngineResult{ S_OK } {}
 
 void ExtractCallback::run( const std::vector< UInt32 >& indices, bool testMode ) {
     mTestMode = testMode;
@@ -39,6 +40,7 @@ void ExtractCallback::run( const std::vector< UInt32 >& indices, bool testMode )
                                                                              : static_cast< UInt32 >( indices.size() ),
                                                                     testMode ? 1 : 0,
                                                                     this );
+    mEngineResult = result;
     try {
         finishExtraction( result == S_OK && !hasStoredError() );
     } catch ( ... ) {
@@ -124,7 +126,8 @@ HRESULT ExtractCallback::SetOperationResult( Int32 operationResult ) noexcept {
         if ( !succeeded ) {
             const char* message = mTestMode ? "Failed to test the archive" : "Failed to extract the archive";
             const std::error_code code = item_result_code( operationResult, mCurrentIsEncrypted );
-            throw ZolException( message, code, FailedFiles{ { mInputArchive.itemAtIndex( mCurrentIndex ).path(), code } } );
+            const tstring itemPath = mInputArchive.itemAtIndex( mCurrentIndex ).path();
+            failItem( ZolException( message, code, FailedFiles{ { itemPath, code } } ) );
         }
         return S_OK;
     } catch ( ... ) {
@@ -155,7 +158,15 @@ ComPtr< ISequentialOutStream > ExtractCallback::itemStream( UInt32 /*index*/ ) {
 
 void ExtractCallback::finishItem( bool /*succeeded*/ ) {}
 
+void ExtractCallback::failItem( const ZolException& failure ) {
+    throw failure;
+}
+
 void ExtractCallback::finishExtraction( bool /*succeeded*/ ) {}
+
+HRESULT ExtractCallback::engineResult() const noexcept {
+    return mEngineResult;
+}
 
 const ZolInputArchive& ExtractCallback::inputArchive() const noexcept {
     return mInputArchive;

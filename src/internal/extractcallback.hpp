@@ -3,6 +3,7 @@
 
 #include "internal/comobject.hpp"
 #include "internal/firsterror.hpp"
+#include "zolta/zolexception.hpp"
 #include "zolta/zolinputarchive.hpp"
 
 #include <exception>
@@ -12,8 +13,10 @@ namespace zolta {
 
 // Answers the engine item by item while it extracts or tests an archive. A failure inside a
 // callback never crosses into the engine: it is stored, the engine is told to stop, and run()
-// rethrows it, whatever the engine's own call returned. This base extracts nothing (the
-// engine's test mode); the derived callbacks give the engine somewhere to write.
+// rethrows it, whatever the engine's own call returned. An item that the engine cannot give
+// whole goes to failItem(), which stops the same way unless a derived callback goes on past
+// it. This base extracts nothing (the engine's test mode); the derived callbacks give the
+// engine somewhere to write.
 class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTextPassword > {
   public:
     explicit ExtractCallback( const ZolInputArchive& archive );
@@ -41,8 +44,15 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
     // After the engine's result for the current item; succeeded is false when it failed.
     virtual void finishItem( bool succeeded );
 
+    // An item whose data the engine could not give whole (its failed file names the item);
+    // throws it, which ends the extraction.
+    virtual void failItem( const ZolException& failure );
+
     // After the engine's extract call, also when it failed.
     virtual void finishExtraction( bool succeeded );
+
+    // What the engine's extract call returned; set before finishExtraction().
+    HRESULT engineResult() const noexcept;
 
     const ZolInputArchive& inputArchive() const noexcept;
 
@@ -60,6 +70,7 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
     UInt32 mCurrentIndex;
     bool mCurrentIsEncrypted;
     bool mItemPending;
+    HRESULT mEngineResult;
 };
 
 } // namespace zolta

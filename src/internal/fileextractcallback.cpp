@@ -57,6 +57,16 @@ timespec access_time_or_omit( const ZolPropVariant& accessTime, const ZolPropVar
     throw ZolException( message, std::error_code{ error, std::system_category() }, path.string() );
 }
 
+// The failure's own message, without the ": " and code message that what() adds.
+tstring message_of( const ZolException& failure ) {
+    const tstring text = failure.what();
+    const tstring suffix = ": " + failure.code().message();
+    if ( text.size() >= suffix.size() && text.compare( text.size() - suffix.size(), suffix.size(), suffix ) == 0 ) {
+        return text.substr( 0, text.size() - suffix.size() );
+    }
+    return text;
+}
+
 } // namespace
 
 mode_t restored_mode( std::uint32_t attributes, bool isDir, mode_t umaskBits ) noexcept {
@@ -77,6 +87,7 @@ FileExtractCallback::FileExtractCallback( const ZolInputArchive& archive, const 
       mOutputDirectory{ mBaseDirectory },
       mUmask{ current_umask() },
       mKeepFolders{ archive.handler().retainFolderStructure() },
+      mCurrentFailed{ false },
       mCurrentIsSymlink{ false } {}
 
 fs::path FileExtractCallback::relativeOutputPath( const fs::path& itemPath ) const {
@@ -95,6 +106,7 @@ fs::path FileExtractCallback::relativeOutputPath( const ZolArchiveItemOffset& it
 FileExtractCallback::ItemMetadata FileExtractCallback::metadataOf( const ZolArchiveItemOffset& item,
                                                                    fs::path relativePath ) const {
     ItemMetadata metadata;
+    metadata.itemPath = item.path();
     metadata.relativePath = std::move( relativePath );
     metadata.attributes = item.attributes();
     if ( ( metadata.attributes & kPosixModeFlag ) == 0 ) {
@@ -110,12 +122,32 @@ FileExtractCallback::ItemMetadata FileExtractCallback::metadataOf( const ZolArch
 }
 
 ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
+    mCurrentFailed = false;
+    const tstring itemPath = ZolArchiveItemOffset{ index, &inputArchive() }.path();
+    try {
+        return openItem( index );
+    } catch ( const ZolException& failure ) {
+        // The engine is given nowhere to write the item and goes on with the next one.
+        recordFailure( itemPath, failure );
+        mCurrentFailed = true;
+        return {};
+    }
+}
+
+ComPtr< ISequentialOutStream > FileExtractCallback::openItem( UInt32 index ) {
     const ZolArchiveItemOffset item{ index, &inputArchive() };
     const bool isDir = item.isDir();
     if ( isDir && !mKeepFolders ) {
         return {};
     }
     fs::path relativePath = relativeOutputPath( item );
+    const fs::path link = placeholderAbove( relativePath );
+    if ( !link.empty() ) {
+        throw ZolException( "Cannot extract the item '" + item.path() + "' through the symbolic link '" +
+                                link.string() + "'",
+                            make_error_code( ZolError::ItemPathOutsideOutputDirectory ),
+                            item.path() );
+    }
     if ( isDir ) {
         if ( !is_base_itself( relativePath ) ) {
             removeOwnFile( relativePath );
@@ -136,7 +168,7 @@ ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
     forgetEntry( relativePath );
     const ZolPropVariant hardLink = item.itemProperty( ZolProperty::HardLink );
     if ( hardLink.isString() && !hardLink.getString().empty() ) {
-        restoreHardLink( *parent, relativePath, hardLink.getString() );
+        restoreHardLink( *parent, relativePath, item.path(), hardLink.getString() );
         return {};
     }
     FileDescriptor file = OutputDirectory::createFile( *parent, fileName, relativePath );
@@ -149,8 +181,26 @@ ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
     return ComPtr< ISequentialOutStream >{ mCurrentFile.get() };
 }
 
+fs::path FileExtractCallback::placeholderAbove( const fs::path& relativePath ) const {
+    if ( mPlaceholderPaths.empty() ) {
+        return {};
+    }
+    fs::path folder;
+    for ( auto component = relativePath.begin(); component != relativePath.end(); ++component ) {
+        if ( std::next( component ) == relativePath.end() ) {
+            break;
+        }
+        folder /= *component;
+        if ( mPlaceholderPaths.count( folder.native() ) != 0 ) {
+            return folder;
+        }
+    }
+    return {};
+}
+
 void FileExtractCallback::forgetEntry( const fs::path& relativePath ) {
     mExtractedFiles.erase( relativePath.native() );
+    mLinkItemPaths.erase( relativePath.native() );
     if ( mPlaceholderPaths.erase( relativePath.native() ) != 0 ) {
         const auto isAtPath = [ &relativePath ]( const ItemMetadata& placeholder ) {
             return placeholder.relativePath == relativePath;
@@ -169,22 +219,50 @@ void FileExtractCallback::removeOwnFile( const fs::path& relativePath ) {
 }
 
 void FileExtractCallback::restoreHardLink( const FileDescriptor& parent, const fs::path& relativePath,
-                                           const tstring& target ) {
+                                           const tstring& itemPath, const tstring& target ) {
     fs::path targetPath;
     try {
         targetPath = relativeOutputPath( fs::path{ normal_item_path( target ) } );
     } catch ( const ZolException& exception ) {
-        refuseLink( "hard link", relativePath, target, exception.code() );
+        recordFailure( itemPath, ZolException( "Cannot extract the hard link '" + itemPath + "' to '" + target + "'",
+                                               exception.code(), itemPath ) );
         return;
     }
     // Only a file of this extraction: anything else may be, or lead to, a file outside.
     if ( mExtractedFiles.count( targetPath.native() ) == 0 ) {
-        refuseLink( "hard link", relativePath, target, make_error_code( ZolError::ItemPathOutsideOutputDirectory ) );
+        recordFailure( itemPath, unlinkableTarget( targetPath, itemPath, target ) );
         return;
     }
     const DirectoryHandle targetParent = mOutputDirectory.openDirectory( targetPath.parent_path(), false );
     OutputDirectory::createHardLink( *targetParent, targetPath.filename(), parent, relativePath.filename(), relativePath );
     mExtractedFiles.insert( relativePath.native() );
+}
+
+ZolException FileExtractCallback::unlinkableTarget( const fs::path& targetPath, const tstring& itemPath,
+                                                    const tstring& target ) {
+    if ( !archiveHolds( targetPath ) ) {
+        return missing_link_target( itemPath, target );
+    }
+    const tstring refusal = "Cannot extract the hard link '" + itemPath + "': its target '" + target + "'";
+    if ( mPlaceholderPaths.count( targetPath.native() ) != 0 ) {
+        // Linked to the link itself, it would point elsewhere from the hard link's folder.
+        return ZolException( refusal + " is a symbolic link", make_error_code( ZolError::UnsupportedOperation ), itemPath );
+    }
+    return ZolException( refusal + " was not extracted before it", make_error_code( OperationResult::Unavailable ),
+                         itemPath );
+}
+
+bool FileExtractCallback::archiveHolds( const fs::path& relativePath ) {
+    if ( mArchivePaths.empty() ) {
+        for ( const auto& item : inputArchive() ) {
+            try {
+                mArchivePaths.insert( relativeOutputPath( item ).native() );
+            } catch ( const ZolException& ) {
+                // An item refused for its path is no target either.
+            }
+        }
+    }
+    return mArchivePaths.count( relativePath.native() ) != 0;
 }
 
 void FileExtractCallback::writeLinkTarget() {
@@ -224,6 +302,15 @@ void FileExtractCallback::finishItem( bool succeeded ) {
         return;
     }
     try {
+        completeCurrentFile();
+    } catch ( const ZolException& failure ) {
+        recordFailure( mCurrentItem.itemPath, failure );
+        mCurrentFailed = true;
+    }
+}
+
+void FileExtractCallback::completeCurrentFile() {
+    try {
         if ( mCurrentIsSymlink ) {
             writeLinkTarget();
         } else {
@@ -239,12 +326,19 @@ void FileExtractCallback::finishItem( bool succeeded ) {
     }
     if ( mCurrentIsSymlink ) {
         mPlaceholderPaths.insert( mCurrentItem.relativePath.native() );
+        mLinkItemPaths[ mCurrentItem.relativePath.native() ] = mCurrentItem.itemPath;
         mPlaceholders.push_back( std::move( mCurrentItem ) );
     } else {
         mExtractedFiles.insert( mCurrentItem.relativePath.native() );
     }
     mCurrentFile.reset();
     mCurrentParent.reset();
+}
+
+void FileExtractCallback::failItem( const ZolException& failure ) {
+    if ( !mCurrentFailed ) {
+        recordFailure( failure.failedFiles().empty() ? tstring{} : failure.failedFiles().front().first, failure );
+    }
 }
 
 void FileExtractCallback::discardCurrentFile() noexcept {
@@ -257,15 +351,23 @@ void FileExtractCallback::discardCurrentFile() noexcept {
     mCurrentParent.reset();
 }
 
-void FileExtractCallback::finishExtraction( bool succeeded ) {
+void FileExtractCallback::finishExtraction( bool /*succeeded*/ ) {
     discardCurrentFile(); // an item the engine never finished
-    if ( !succeeded ) {
+    // Stopped by the caller or by a failure that is no single item's: nothing more is made.
+    if ( hasStoredError() || engineResult() == E_ABORT ) {
         removePlaceholders();
         return;
     }
-    restoreSymlinks();
+    try {
+        restoreSymlinks();
+    } catch ( const ZolException& failure ) {
+        recordFailure( failure.failedFiles().empty() ? tstring{} : failure.failedFiles().front().first, failure );
+    }
     restoreFolderMetadata();
-    throwRefusedLinks();
+    if ( engineResult() != S_OK && !mFailedFiles.empty() ) {
+        throw ZolException( "Could not extract the archive", make_hresult_code( engineResult() ), mFailedFiles );
+    }
+    throwFailures(); // else the engine's own failure is reported
 }
 
 void FileExtractCallback::restoreSymlinks() {
@@ -354,11 +456,11 @@ bool FileExtractCallback::restoreSymlink( const ItemMetadata& placeholder, const
 
 void FileExtractCallback::refuseLink( const char* kind, const fs::path& relativePath, const tstring& target,
                                       std::error_code code ) {
-    if ( mRefusedLinks.empty() ) {
-        mRefusalMessage = tstring{ "Cannot restore the " } + kind + " '" + relativePath.string() + "' to '" +
-                          tstring{ target.c_str() } + "'";
-    }
-    mRefusedLinks.emplace_back( relativePath.string(), code );
+    const auto linkItem = mLinkItemPaths.find( relativePath.native() );
+    const tstring itemPath = linkItem != mLinkItemPaths.end() ? linkItem->second : relativePath.string();
+    recordFailure( itemPath, ZolException( tstring{ "Cannot restore the " } + kind + " '" + relativePath.string() +
+                                               "' to '" + tstring{ target.c_str() } + "'",
+                                           code, itemPath ) );
 }
 
 void FileExtractCallback::restoreFolderMetadata() {
@@ -368,14 +470,31 @@ void FileExtractCallback::restoreFolderMetadata() {
                std::distance( second.relativePath.begin(), second.relativePath.end() );
     } );
     for ( const auto& folder : mFolders ) {
-        const DirectoryHandle directory = mOutputDirectory.openDirectory( folder.relativePath, false );
-        applyMetadata( directory->get(), folder, true );
+        try {
+            const DirectoryHandle directory = mOutputDirectory.openDirectory( folder.relativePath, false );
+            applyMetadata( directory->get(), folder, true );
+        } catch ( const ZolException& failure ) {
+            recordFailure( folder.itemPath, failure );
+        }
     }
 }
 
-void FileExtractCallback::throwRefusedLinks() const {
-    if ( !mRefusedLinks.empty() ) {
-        throw ZolException( mRefusalMessage, mRefusedLinks.front().second, mRefusedLinks );
+void FileExtractCallback::recordFailure( const tstring& itemPath, const ZolException& failure ) {
+    if ( mFailedFiles.empty() ) {
+        mFirstFailureMessage = message_of( failure );
+        mFirstFailureText = failure.what();
+    }
+    mFailedFiles.emplace_back( itemPath, failure.code() );
+}
+
+void FileExtractCallback::throwFailures() const {
+    if ( mFailedFiles.size() == 1 ) {
+        throw ZolException( mFirstFailureMessage, mFailedFiles.front().second, mFailedFiles );
+    }
+    if ( !mFailedFiles.empty() ) {
+        throw ZolException( "Failed to extract " + std::to_string( mFailedFiles.size() ) + " items (the first, '" +
+                                mFailedFiles.front().first + "': " + mFirstFailureText + ")",
+                            make_error_code( ZolError::ExtractionFailed ), mFailedFiles );
     }
 }
 

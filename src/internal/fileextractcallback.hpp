@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -17,8 +18,11 @@ namespace zolta {
 // Extracts items as files and folders under one output folder, restoring their modes and times.
 // Symbolic links are written as placeholder files holding the target and turned into links
 // only after every file is written, and only when they stay inside the output folder; hard
-// links are linked at once to a file extracted before them. A refused link ends the
-// extraction with an error, but only after every other item and link was restored.
+// links are linked at once to a file extracted before them. An item that cannot be written
+// (damaged data, a path leading out, a refused link, an entry through a link) is left out and
+// the extraction goes on; once every other item, link and folder time is restored, one
+// ZolException names each failed item with its own code: the item's own exception when it
+// is the only one, else ZolError::ExtractionFailed.
 class FileExtractCallback final : public ExtractCallback {
   public:
     FileExtractCallback( const ZolInputArchive& archive, const tstring& outDir );
@@ -28,15 +32,20 @@ class FileExtractCallback final : public ExtractCallback {
 
     void finishItem( bool succeeded ) override;
 
+    void failItem( const ZolException& failure ) override;
+
     void finishExtraction( bool succeeded ) override;
 
   private:
     struct ItemMetadata {
+        tstring itemPath;
         fs::path relativePath;
         std::uint32_t attributes = 0;
         ZolPropVariant accessTime;
         ZolPropVariant writeTime;
     };
+
+    ComPtr< ISequentialOutStream > openItem( UInt32 index );
 
     fs::path relativeOutputPath( const fs::path& itemPath ) const;
 
@@ -50,7 +59,18 @@ class FileExtractCallback final : public ExtractCallback {
     // A folder after a file or link of this extraction at the same path takes its place.
     void removeOwnFile( const fs::path& relativePath );
 
-    void restoreHardLink( const FileDescriptor& parent, const fs::path& relativePath, const tstring& target );
+    // An earlier link of this extraction that the path would be written through; empty when none.
+    fs::path placeholderAbove( const fs::path& relativePath ) const;
+
+    void restoreHardLink( const FileDescriptor& parent, const fs::path& relativePath, const tstring& itemPath,
+                          const tstring& target );
+
+    // Why a hard link's target is not a file of this extraction.
+    ZolException unlinkableTarget( const fs::path& targetPath, const tstring& itemPath, const tstring& target );
+
+    bool archiveHolds( const fs::path& relativePath );
+
+    void completeCurrentFile();
 
     void writeLinkTarget();
 
@@ -67,7 +87,10 @@ class FileExtractCallback final : public ExtractCallback {
 
     void restoreFolderMetadata();
 
-    void throwRefusedLinks() const;
+    // Notes the item as failed and goes on.
+    void recordFailure( const tstring& itemPath, const ZolException& failure );
+
+    void throwFailures() const;
 
     void removePlaceholders() noexcept;
 
@@ -80,15 +103,20 @@ class FileExtractCallback final : public ExtractCallback {
     ComPtr< CFileOutStream > mCurrentFile;
     DirectoryHandle mCurrentParent;
     ItemMetadata mCurrentItem;
+    bool mCurrentFailed; // already noted as failed
     bool mCurrentIsSymlink;
     tstring mCurrentLinkTarget;
 
     std::vector< ItemMetadata > mPlaceholders;
     std::unordered_set< tstring > mPlaceholderPaths;
+    // The item paths of the placeholders, kept until the links they became are checked.
+    std::unordered_map< tstring, tstring > mLinkItemPaths;
     std::unordered_set< tstring > mExtractedFiles; // the regular files written so far
+    std::unordered_set< tstring > mArchivePaths; // every item's output path, once asked for
     std::vector< ItemMetadata > mFolders;
-    FailedFiles mRefusedLinks;
-    tstring mRefusalMessage; // of the first refused link
+    FailedFiles mFailedFiles;
+    tstring mFirstFailureMessage;
+    tstring mFirstFailureText; // what() of the first failure
 };
 
 // The mode to give an extracted entry: the archive's permission bits (never setuid, setgid or

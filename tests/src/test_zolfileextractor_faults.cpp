@@ -4,13 +4,16 @@
 #include "sevenzip_cli.hpp"
 #include "test_fixtures.hpp"
 
+#include <zolta/zolarchivewriter.hpp>
 #include <zolta/zolerrorcode.hpp>
 #include <zolta/zolexception.hpp>
 #include <zolta/zolextractor.hpp>
 #include <zolta/zolformat.hpp>
 #include <zolta/zoltalibrary.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -130,6 +133,141 @@ TEST_CASE( "ZolFileExtractor: A refused link names the item and its target, and 
     }
 }
 
+namespace {
+
+// The exception that the call ends with.
+template< typename Call >
+ZolException failure_of( Call&& call ) {
+    try {
+        call();
+    } catch ( const ZolException& exception ) {
+        return exception;
+    }
+    FAIL( "The call succeeded" );
+    throw std::logic_error( "unreachable" );
+}
+
+FailedFiles sorted( FailedFiles failedFiles ) {
+    std::sort( failedFiles.begin(), failedFiles.end() );
+    return failedFiles;
+}
+
+// A stored (uncompressed) zip of the files, each file's data with one byte flipped when asked.
+std::vector< byte_t > zip_with_damage( const std::vector< std::pair< std::string, std::string > >& files,
+                                       const std::vector< std::string >& damaged ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    std::vector< std::vector< byte_t > > contents;
+    contents.reserve( files.size() );
+    ZolArchiveWriter writer{ lib, ZolFormat::Zip };
+    writer.setCompressionMethod( ZolCompressionMethod::Copy );
+    for ( const auto& file : files ) {
+        contents.emplace_back( file.second.begin(), file.second.end() );
+        writer.addFile( contents.back(), file.first );
+    }
+    std::vector< byte_t > archive;
+    writer.compressTo( archive );
+    for ( const auto& file : files ) {
+        if ( std::find( damaged.begin(), damaged.end(), file.first ) == damaged.end() ) {
+            continue;
+        }
+        const auto data = std::search( archive.begin(), archive.end(), file.second.begin(), file.second.end() );
+        REQUIRE( data != archive.end() );
+        *data ^= 0x20U;
+    }
+    return archive;
+}
+
+} // namespace
+
+TEST_CASE( "ZolFileExtractor: Damaged items are left out and every other item is written", "[zolextractor]" ) {
+    const std::vector< std::pair< std::string, std::string > > files{ { "a.txt", "first file" },
+                                                                      { "b.txt", "second file" },
+                                                                      { "dir/c.txt", "third file" },
+                                                                      { "d.txt", "fourth file" } };
+    const auto damaged = GENERATE( values< std::vector< std::string > >( { { "b.txt" }, { "a.txt", "d.txt" } } ) );
+
+    DYNAMIC_SECTION( "Damaged: " << damaged.front() << " of " << damaged.size() ) {
+        const ScratchDirectory scratch{ "test_zolfileextractor" };
+        const std::vector< byte_t > archive = zip_with_damage( files, damaged );
+        const ZoltaLibrary lib{ sevenzip_lib_path() };
+        const ZolMemExtractor extractor{ lib, ZolFormat::Zip };
+
+        const ZolException exception = failure_of( [ & ] { extractor.extract( archive, scratch.pathString() ); } );
+
+        FailedFiles expected;
+        for ( const auto& name : damaged ) {
+            expected.emplace_back( name, make_error_code( OperationResult::CRCError ) );
+        }
+        REQUIRE( sorted( exception.failedFiles() ) == expected );
+        REQUIRE( exception.code() == ( damaged.size() == 1 ? expected.front().second
+                                                           : make_error_code( ZolError::ExtractionFailed ) ) );
+        for ( const auto& file : files ) {
+            INFO( "File: " << file.first );
+            const bool isDamaged = std::find( damaged.begin(), damaged.end(), file.first ) != damaged.end();
+            REQUIRE( fs::exists( scratch.path() / file.first ) == !isDamaged );
+            if ( !isDamaged ) {
+                REQUIRE( read_text_file( scratch.path() / file.first ) == file.second );
+            }
+        }
+
+        // Memory and the check stay all or nothing.
+        std::map< tstring, std::vector< byte_t > > buffers;
+        REQUIRE_THROWS_AS( extractor.extract( archive, buffers ), ZolException );
+        REQUIRE( buffers.empty() );
+        REQUIRE_THROWS_AS( extractor.test( archive ), ZolException );
+    }
+}
+
+TEST_CASE( "ZolFileExtractor: Refused entries are left out and every other item and link is restored",
+           "[zolextractor][links]" ) {
+    const Scene scene;
+    const ZolException exception = scene.refusal( { { "ok1", Kind::File, "one" },
+                                                    { "../evil", Kind::File, "evil" },
+                                                    { "ok2", Kind::File, "two" },
+                                                    { "/absolute", Kind::File, "absolute" },
+                                                    { "real", Kind::Folder },
+                                                    { "alias", Kind::Symlink, "real" },
+                                                    { "alias/f.txt", Kind::File, "through" },
+                                                    { "out", Kind::Symlink, "../.." },
+                                                    { "hard", Kind::Hardlink, "missing" },
+                                                    { "ok3", Kind::File, "three" },
+                                                    { "real/in.txt", Kind::File, "in" } } );
+
+    const std::error_code outside = make_error_code( ZolError::ItemPathOutsideOutputDirectory );
+    REQUIRE( exception.code() == ZolError::ExtractionFailed );
+    REQUIRE( sorted( exception.failedFiles() ) ==
+             FailedFiles{ { "../evil", outside },
+                          { "/absolute", make_error_code( ZolError::ItemHasAbsolutePath ) },
+                          { "alias/f.txt", outside },
+                          { "hard", make_error_code( OperationResult::Unavailable ) },
+                          { "out", outside } } );
+    REQUIRE_THAT( std::string{ exception.what() }, Catch::Matchers::Contains( "5 items" ) );
+    REQUIRE( read_text_file( scene.outDir / "ok1" ) == "one" );
+    REQUIRE( read_text_file( scene.outDir / "ok2" ) == "two" );
+    REQUIRE( read_text_file( scene.outDir / "ok3" ) == "three" );
+    REQUIRE( fs::read_symlink( scene.outDir / "alias" ) == "real" );
+    REQUIRE( read_text_file( scene.outDir / "real" / "in.txt" ) == "in" );
+    REQUIRE_FALSE( fs::exists( scene.outDir / "real" / "f.txt" ) );
+    REQUIRE_FALSE( fs::exists( fs::symlink_status( scene.outDir / "out" ) ) );
+    REQUIRE_FALSE( fs::exists( scene.scratch.path() / "evil" ) );
+    REQUIRE( status_of( scene.outDir / "real" ).st_mtime == kCraftedTarTime );
+}
+
+TEST_CASE( "ZolFileExtractor: An entry through a link of the archive is refused and the link kept",
+           "[zolextractor][links]" ) {
+    const Scene scene;
+    const ZolException exception = scene.refusal(
+        { { "real", Kind::Folder }, { "alias", Kind::Symlink, "real" }, { "alias/f.txt", Kind::File, "through" } } );
+
+    REQUIRE( exception.code() == ZolError::ItemPathOutsideOutputDirectory );
+    REQUIRE( exception.failedFiles() == FailedFiles{ { "alias/f.txt", exception.code() } } );
+    REQUIRE_THAT( std::string{ exception.what() },
+                  Catch::Matchers::Contains( "'alias/f.txt'" ) &&
+                      Catch::Matchers::Contains( "symbolic link 'alias'" ) );
+    REQUIRE( fs::read_symlink( scene.outDir / "alias" ) == "real" );
+    REQUIRE( fs::is_empty( scene.outDir / "real" ) );
+}
+
 TEST_CASE( "ZolFileExtractor: Restored symbolic links keep their stored time", "[zolextractor][links]" ) {
     const Scene scene;
     scene.extract( { { "data.txt", Kind::File, "data" }, { "link", Kind::Symlink, "data.txt" } } );
@@ -173,14 +311,17 @@ TEST_CASE( "ZolFileExtractor: Hard links are linked to their extracted target", 
 TEST_CASE( "ZolFileExtractor: Hard links to targets that were not extracted are refused", "[zolextractor][links]" ) {
     struct BadHardLink {
         const char* target;
-        ZolError code;
+        std::error_code code;
+        const char* reason;
     };
-    const auto bad = GENERATE( values< BadHardLink >( { { "/etc/passwd", ZolError::ItemHasAbsolutePath },
-                                                        { "../outside.txt", ZolError::ItemPathOutsideOutputDirectory },
-                                                        { "missing.txt", ZolError::ItemPathOutsideOutputDirectory },
-                                                        { "mine.txt", ZolError::ItemPathOutsideOutputDirectory },
-                                                        { "later.txt", ZolError::ItemPathOutsideOutputDirectory },
-                                                        { "link", ZolError::ItemPathOutsideOutputDirectory } } ) );
+    const std::error_code unavailable = make_error_code( OperationResult::Unavailable );
+    const auto bad = GENERATE_COPY( values< BadHardLink >(
+        { { "/etc/passwd", make_error_code( ZolError::ItemHasAbsolutePath ), "" },
+          { "../outside.txt", make_error_code( ZolError::ItemPathOutsideOutputDirectory ), "" },
+          { "missing.txt", unavailable, "is not in the archive" },
+          { "mine.txt", unavailable, "is not in the archive" },
+          { "later.txt", unavailable, "was not extracted before it" },
+          { "link", make_error_code( ZolError::UnsupportedOperation ), "is a symbolic link" } } ) );
 
     DYNAMIC_SECTION( "A hard link to " << bad.target ) {
         const Scene scene;
@@ -196,7 +337,9 @@ TEST_CASE( "ZolFileExtractor: Hard links to targets that were not extracted are 
 
         REQUIRE( exception.code() == bad.code );
         const std::string message = exception.what();
-        REQUIRE_THAT( message, Catch::Matchers::Contains( "'hard'" ) && Catch::Matchers::Contains( bad.target ) );
+        REQUIRE_THAT( message, Catch::Matchers::Contains( "'hard'" ) && Catch::Matchers::Contains( bad.target ) &&
+                                   Catch::Matchers::Contains( bad.reason ) );
+        REQUIRE( exception.failedFiles() == FailedFiles{ { "hard", bad.code } } );
         REQUIRE_FALSE( fs::exists( fs::symlink_status( scene.outDir / "hard" ) ) );
         REQUIRE( status_of( scene.scratch.path() / "outside.txt" ).st_nlink == 1 );
         REQUIRE( status_of( scene.outDir / "mine.txt" ).st_nlink == 1 );
