@@ -1,6 +1,5 @@
 #include "safefile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>

@@ -137,8 +137,10 @@ bool write_store(const QString& path, const QVariantMap& values)
         if (store.status() != QSettings::NoError)
             return false;
     }
-    QFile file(scratch);
-    if (!holds_values(scratch, values) || !file.open(QIODevice::ReadOnly))
+    // Read back under a name of its own, which no store in memory has cached.
+    const QString written = scratchDir->filePath(QStringLiteral("written.ini"));
+    QFile file(written);
+    if (!QFile::rename(scratch, written) || !holds_values(written, values) || !file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray content = file.readAll();
     if (content.size() != file.size() || !QDir().mkpath(QFileInfo(path).absolutePath()))
