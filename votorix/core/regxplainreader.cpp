@@ -36,10 +36,17 @@ bool is_reserved_name(const ushort* name, int size)
     return size >= 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' && (name[2] | 0x20) == 'l';
 }
 
-// The whole text, or nothing when a byte sequence is not UTF-8.
+// XML has no place for the non-characters U+FFFE and U+FFFF.
+bool is_xml_noncharacter(ushort code)
+{
+    return code >= 0xfffe;
+}
+
+// The whole text, or nothing when a byte sequence is not UTF-8. A byte-order mark is kept as
+// the character it is: after the declaration no XML reader takes it.
 QString strict_utf8(const char* bytes, int size)
 {
-    QTextCodec::ConverterState state;
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     const QString text = QTextCodec::codecForMib(106)->toUnicode(bytes, size, &state);
     if (state.invalidChars != 0 || state.remainingChars != 0)
         throw RegxPlainReader::NotPlain();
@@ -149,6 +156,11 @@ void RegxPlainReader::readAttributes()
             throw NotPlain();
         const int slot = m_attributeCount++;
         m_attributeNames[slot] = readName();
+        // An attribute given twice makes the document ill-formed.
+        for (int earlier = 0; earlier < slot; ++earlier) {
+            if (m_attributeNames[earlier] == m_attributeNames[slot])
+                throw NotPlain();
+        }
         expect('=');
         expect('"');
         m_attributeValues[slot] = readValue(slot);
@@ -162,7 +174,7 @@ QStringRef RegxPlainReader::readValue(int slot)
     const ushort* c = m_data + start;
     // Letters and most other characters come after every character that needs a look; the
     // text's terminating null stops the run.
-    while (*c > '<' || (*c >= 0x20 && *c != '"' && *c != '&' && *c != '<'))
+    while (!is_xml_noncharacter(*c) && (*c > '<' || (*c >= 0x20 && *c != '"' && *c != '&' && *c != '<')))
         ++c;
     m_pos = int(c - m_data);
     if (peek() == '"') {
@@ -188,7 +200,7 @@ QStringRef RegxPlainReader::readDecodedValue(int start, int slot)
             appendEntity(decoded);
             continue;
         }
-        if (code == '<' || code < 0x20)
+        if (code == '<' || code < 0x20 || is_xml_noncharacter(code))
             throw NotPlain();
         decoded.append(QChar(code));
         ++m_pos;

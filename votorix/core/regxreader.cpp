@@ -19,9 +19,9 @@ namespace {
 
 const QString extraction_error = QStringLiteral("Errore nell'estrazione del file: ");
 
-[[noreturn]] void parse_failure()
+[[noreturn]] void too_large_failure()
 {
-    throw RegxException(QStringLiteral("Cannot parse the file!"));
+    throw RegxException(QStringLiteral("Impossibile aprire il file: è troppo grande per essere un registro dei voti!"));
 }
 
 bool is_working_copy(const QString& path)
@@ -35,7 +35,7 @@ std::unique_ptr<RegxDocument> parse_file(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw RegxException(QStringLiteral("Impossibile aprire il file: ") + file.errorString());
     if (file.size() > RegxReader::maxDocumentSize)
-        parse_failure();
+        too_large_failure();
     return RegxXml::fromXml(file.readAll());
 }
 
@@ -142,7 +142,7 @@ RegxDocument* RegxReader::readFile(const QString& path, std::function<QString()>
             throw RegxException(extraction_error + QStringLiteral("password sbagliata!"));
     }
     if (result.tooLarge)
-        parse_failure();
+        too_large_failure();
     if (!result.succeeded())
         throw RegxException(extraction_error + result.errorText());
 

@@ -3,13 +3,13 @@
 #include "regxdocument.h"
 #include "regxexception.h"
 #include "regxxml.h"
+#include "safefile.h"
 #include "settingsmanager.h"
 #include "sevenzipprogram.h"
 #include "workingcopy.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -37,14 +37,13 @@ std::optional<QString> document_password(RegxDocument& document, const std::func
     return answer;
 }
 
-// Writes the whole file or, on failure, leaves the old one as it was.
-void write_whole_file(const QString& path, const QByteArray& content)
+// Puts the archive in place of the old file, or leaves the old one as it was.
+void replace_file(const QString& path, const QByteArray& content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw RegxException(cannot_save + file.errorString());
-    if (file.write(content) != content.size() || !file.commit())
-        throw RegxException(cannot_save + file.errorString());
+    bool created = false;
+    const QString error = SafeFile::replace(path, content, &created);
+    if (!error.isEmpty())
+        throw RegxException((created ? save_error : cannot_save) + error);
 }
 
 QByteArray read_archive(const QString& path)
@@ -52,7 +51,11 @@ QByteArray read_archive(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw RegxException(cannot_save + file.errorString());
-    return file.readAll();
+    const QByteArray content = file.readAll();
+    // A short read would put a damaged archive in place of a good file.
+    if (content.isEmpty() || content.size() != file.size())
+        throw RegxException(save_error + QStringLiteral("archivio incompleto!"));
+    return content;
 }
 
 } // namespace
@@ -80,7 +83,7 @@ void RegxWriter::writeFile(RegxDocument& document, const QString& path, std::fun
         throw RegxException(save_error + result.errorText());
 
     // The archive takes the old file's place in one rename inside the target directory.
-    write_whole_file(target, read_archive(archive));
+    replace_file(target, read_archive(archive));
     document.setStatus(Saved);
     document.setFileInfo(QFileInfo(target));
 }

@@ -2,6 +2,7 @@
 
 #include "appinfo.h"
 #include "regxexception.h"
+#include "safefile.h"
 #include "updates.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 #include <cerrno>
 #include <cmath>
@@ -94,6 +96,58 @@ QColor read_color(const QSettings& store, const QString& key, const QColor& fall
     return value.isValid() ? value : fallback;
 }
 
+QVariantMap stored_values(const QString& path)
+{
+    const QSettings store(path, QSettings::IniFormat);
+    QVariantMap values;
+    for (const QString& key : store.allKeys())
+        values.insert(key, store.value(key));
+    return values;
+}
+
+bool holds_values(const QString& path, const QVariantMap& values)
+{
+    const QSettings store(path, QSettings::IniFormat);
+    if (store.status() != QSettings::NoError || store.allKeys().size() != values.size())
+        return false;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (store.value(it.key()).toString() != it.value().toString())
+            return false;
+    }
+    return true;
+}
+
+// QSettings puts its new file in place even when it could not be written whole: the
+// options are written into a scratch store, read back, and only then put in place of the
+// old file, which a failure leaves as it was.
+bool write_store(const QString& path, const QVariantMap& values)
+{
+    std::unique_ptr<QTemporaryDir> scratchDir;
+    try {
+        scratchDir = SettingsManager::scratchDir();
+    } catch (const RegxException&) {
+        return false;
+    }
+    const QString scratch = scratchDir->filePath(QStringLiteral("settings.ini"));
+    {
+        QSettings store(scratch, QSettings::IniFormat);
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            store.setValue(it.key(), it.value());
+        store.sync();
+        if (store.status() != QSettings::NoError)
+            return false;
+    }
+    // Read back under a name of its own, which no store in memory has cached.
+    const QString written = scratchDir->filePath(QStringLiteral("written.ini"));
+    QFile file(written);
+    if (!QFile::rename(scratch, written) || !holds_values(written, values) || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    if (content.size() != file.size() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    return SafeFile::replace(path, content).isEmpty();
+}
+
 QString read_string(const QSettings& store, const QString& key, const QString& fallback)
 {
     const QVariant value = store.value(key);
@@ -150,6 +204,18 @@ struct WorkingDirectory
     QString path;
 };
 
+// Scratch folders left by an instance that was killed while it saved or exported. Only the
+// owner of the directory may remove them: no other instance writes there.
+void remove_leftover_scratch(const QString& userDir)
+{
+    const QStringList patterns = { QStringLiteral("pack-*"), QStringLiteral("scratch-*") };
+    const QFileInfoList leftovers = QDir(userDir).entryInfoList(patterns, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& leftover : leftovers) {
+        if (!leftover.isSymLink())
+            QDir(leftover.absoluteFilePath()).removeRecursively();
+    }
+}
+
 QString instance_working_dir(const QString& userDir)
 {
     static std::map<QString, WorkingDirectory> directories;
@@ -162,6 +228,8 @@ QString instance_working_dir(const QString& userDir)
     directory.lock = std::make_unique<QLockFile>(lockFile);
     directory.lock->setStaleLockTime(0);  // stale only when its owner is gone, whatever its age
     if (directory.lock->tryLock(0)) {
+        if (directory.path.isEmpty())
+            remove_leftover_scratch(userDir);
         directory.path = userDir;
         return directory.path;
     }
@@ -195,6 +263,14 @@ QString SettingsManager::privateTempDir()
     return dir;
 }
 
+std::unique_ptr<QTemporaryDir> SettingsManager::scratchDir()
+{
+    auto dir = std::make_unique<QTemporaryDir>(privateTempDir() + QStringLiteral("scratch-XXXXXX"));
+    if (!dir->isValid())
+        throw RegxException(QStringLiteral("Impossibile creare una cartella temporanea: ") + dir->errorString());
+    return dir;
+}
+
 QString SettingsManager::templateDir()
 {
     return with_separator(QCoreApplication::applicationDirPath() + QStringLiteral("/modelli"));
@@ -223,23 +299,24 @@ void SettingsManager::loadSettings()
     settings::updateserver = read_string(store, QStringLiteral("updateserver"), updates::defaultServer);
 }
 
-void SettingsManager::saveSettings()
+bool SettingsManager::saveSettings()
 {
-    QSettings store = open_store();
-    store.setValue(QStringLiteral("toolbar"), settings::toolbar);
-    store.setValue(QStringLiteral("startfile"), settings::startfile);
-    store.setValue(QStringLiteral("checkupdates"), settings::checkupdates);
-    store.setValue(QStringLiteral("chartcolor"), settings::chartcolor.name());
-    store.setValue(QStringLiteral("insuffcolor"), settings::insuffcolor.name());
-    store.setValue(QStringLiteral("suffcolor"), settings::suffcolor.name());
-    store.setValue(QStringLiteral("showarea"), settings::showarea);
-    store.setValue(QStringLiteral("plusplus"), settings::twoplus);
-    store.setValue(QStringLiteral("plus"), settings::oneplus);
-    store.setValue(QStringLiteral("minus"), settings::oneminus);
-    store.setValue(QStringLiteral("minusminus"), settings::twominus);
-    store.setValue(QStringLiteral("slash"), settings::slash);
-    store.setValue(QStringLiteral("updateserver"), settings::updateserver);
-    store.sync();
+    const QString path = open_store().fileName();
+    QVariantMap values = stored_values(path);
+    values.insert(QStringLiteral("toolbar"), settings::toolbar);
+    values.insert(QStringLiteral("startfile"), settings::startfile);
+    values.insert(QStringLiteral("checkupdates"), settings::checkupdates);
+    values.insert(QStringLiteral("chartcolor"), settings::chartcolor.name());
+    values.insert(QStringLiteral("insuffcolor"), settings::insuffcolor.name());
+    values.insert(QStringLiteral("suffcolor"), settings::suffcolor.name());
+    values.insert(QStringLiteral("showarea"), settings::showarea);
+    values.insert(QStringLiteral("plusplus"), settings::twoplus);
+    values.insert(QStringLiteral("plus"), settings::oneplus);
+    values.insert(QStringLiteral("minus"), settings::oneminus);
+    values.insert(QStringLiteral("minusminus"), settings::twominus);
+    values.insert(QStringLiteral("slash"), settings::slash);
+    values.insert(QStringLiteral("updateserver"), settings::updateserver);
+    return write_store(path, values);
 }
 
 void SettingsManager::restoreDefaults()

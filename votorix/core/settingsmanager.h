@@ -4,6 +4,10 @@
 #include <QColor>
 #include <QString>
 
+#include <memory>
+
+class QTemporaryDir;
+
 // The current option values; SettingsManager loads and saves them.
 namespace settings {
 
@@ -41,13 +45,18 @@ public:
     static QString tempFileName();
     // tempDir() when it is a private directory of ours, else throws RegxException.
     static QString privateTempDir();
+    // A new folder for scratch files inside privateTempDir(), removed with the returned
+    // object; what a run that was killed left there goes at the next start. Throws
+    // RegxException without a private directory or when the folder cannot be made.
+    static std::unique_ptr<QTemporaryDir> scratchDir();
 
     static QString templateDir();
     static QString localTemplateDir();
 
     // Missing or unreadable keys take their defaults.
     static void loadSettings();
-    static void saveSettings();
+    // False when the options could not be written; the old store then stays as it was.
+    static bool saveSettings();
     // Puts every option back to its default (the store is untouched).
     static void restoreDefaults();
 };

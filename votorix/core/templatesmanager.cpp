@@ -1,11 +1,11 @@
 #include "templatesmanager.h"
 
+#include "safefile.h"
 #include "settingsmanager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -129,11 +129,8 @@ QString TemplatesManager::subjectLine(const QString& subject)
 
 bool TemplatesManager::writeSubjects(const QString& filePath, const QStringList& subjects)
 {
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray content;
     for (const QString& subject : subjects)
         content += subjectLine(subject).toUtf8() + '\n';
-    return file.write(content) == content.size() && file.commit();
+    return SafeFile::replace(filePath, content).isEmpty();
 }

@@ -2,6 +2,7 @@
 
 #include "regxdocument.h"
 #include "regxxml.h"
+#include "safefile.h"
 #include "settingsmanager.h"
 
 #include <QFile>
@@ -39,23 +40,18 @@ bool move_into_place(const QByteArray& part, const QByteArray& path, bool repeat
 }
 
 // Scratch data in a private directory: written beside and moved into place in one rename,
-// without waiting for the disk as a saved document does.
+// without waiting for the disk as a saved document does. A part that could not be written
+// whole is gone again.
 QString write_whole_file(const QString& path, const QByteArray& content, bool repeatsDisk = false)
 {
     const QString part = part_name(path);
-    QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return file.errorString();
-    if (file.write(content) != content.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.remove();
+    const QString error = SafeFile::write(part, content, false);
+    if (!error.isEmpty())
         return error;
-    }
-    file.close();
     if (!move_into_place(QFile::encodeName(part), QFile::encodeName(path), repeatsDisk)) {
-        const QString error = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(part);
-        return error;
+        return reason;
     }
     return QString();
 }

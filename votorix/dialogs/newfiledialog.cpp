@@ -22,14 +22,12 @@ const QStringList three_year_course{ QStringLiteral("3°"), QStringLiteral("4°"
 
 QDate trimester_end()
 {
-    return QDate(QDate::currentDate().year(), 12, 20);
+    return NewFileDialog::defaultFirstTermEnd(TrimesterPentamester, QDate::currentDate());
 }
 
-// The first quadrimester ends in the January of the school year that is running or starts.
 QDate quadrimester_end()
 {
-    const QDate today = QDate::currentDate();
-    return QDate(today.month() >= 7 ? today.year() + 1 : today.year(), 1, 31);
+    return NewFileDialog::defaultFirstTermEnd(TwoQuadrimesters, QDate::currentDate());
 }
 
 void show_error(const QString& text)
@@ -68,6 +66,15 @@ NewFileDialog::NewFileDialog(RegxDocument* doc, QWidget* parent)
     widen_to_pages(ui, this);
     setFixedSize(size());
     GuiUtil::centerWindow(this);
+}
+
+QDate NewFileDialog::defaultFirstTermEnd(TermType type, const QDate& today)
+{
+    // From July on the coming school year is prepared; before, the one under way.
+    const int schoolYearStart = today.month() >= 7 ? today.year() : today.year() - 1;
+    if (type == TwoQuadrimesters)
+        return QDate(schoolYearStart + 1, 1, 31);
+    return QDate(schoolYearStart, 12, 20);
 }
 
 void NewFileDialog::updateTemplates()

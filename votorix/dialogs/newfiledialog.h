@@ -1,6 +1,7 @@
 #ifndef NEWFILEDIALOG_H
 #define NEWFILEDIALOG_H
 
+#include "owner.h"
 #include "ui_newfiledialog.h"
 
 #include <QDialog>
@@ -16,6 +17,10 @@ class NewFileDialog : public QDialog
 
 public:
     NewFileDialog(RegxDocument* doc, QWidget* parent = nullptr);
+
+    // The end of the first term proposed on the day today: 20 December or 31 January of the
+    // school year under way (the one that begins, from July on).
+    static QDate defaultFirstTermEnd(TermType type, const QDate& today);
 
 private slots:
     void on_pushButton_clicked();

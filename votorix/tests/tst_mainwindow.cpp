@@ -385,8 +385,8 @@ void TestMainWindow::saveAsAppendsTheSuffix()
     QVERIFY(window->saveAs());
     QVERIFY(QFile::exists(environment->path(written)));
     QVERIFY(!window->isWindowModified());
-    // Saving under a new name leaves the title as it was.
-    QVERIFY(window->windowTitle().isEmpty());
+    // The title names the file now being edited.
+    QCOMPARE(window->windowTitle(), written + "[*]");
 }
 
 void TestMainWindow::quitCancelledKeepsTheWindow()
@@ -466,6 +466,8 @@ void TestMainWindow::recoveryAnsweredYesSkipsTheStartFile()
     answers.file(environment->path("ripristinato"));
     QVERIFY(window->save());
     QVERIFY(QFile::exists(environment->path("ripristinato.regx")));
+    QCOMPARE(window->windowTitle(), QString("ripristinato.regx[*]"));
+    QVERIFY(!window->isWindowModified());
 }
 
 void TestMainWindow::recoveryOfADamagedCopy()

@@ -81,6 +81,8 @@ private slots:
     void yearIsTheShownNumber_data();
     void yearIsTheShownNumber();
     void termEndDates();
+    void termEndFollowsTheSchoolYear_data();
+    void termEndFollowsTheSchoolYear();
     void createFromTemplate();
     void fixedEntriesAddNothing_data();
     void fixedEntriesAddNothing();
@@ -185,9 +187,11 @@ void TestNewFileDialog::yearIsTheShownNumber()
 
 void TestNewFileDialog::termEndDates()
 {
+    // 20 December and 31 January of the school year under way, or of the one beginning from July on.
     const QDate today = QDate::currentDate();
-    const QDate trimester(today.year(), 12, 20);
-    const QDate quadrimester(today.month() >= 7 ? today.year() + 1 : today.year(), 1, 31);
+    const int schoolYearStart = today.month() >= 7 ? today.year() : today.year() - 1;
+    const QDate trimester(schoolYearStart, 12, 20);
+    const QDate quadrimester(schoolYearStart + 1, 1, 31);
     Wizard w;
     QCOMPARE(w.date()->date(), trimester);
     QCOMPARE(w.date()->displayFormat(), QStringLiteral("dd/MM/yyyy"));
@@ -204,6 +208,29 @@ void TestNewFileDialog::termEndDates()
     w.create()->click();
     QCOMPARE(w.doc.docOwner()->termType(), TwoQuadrimesters);
     QCOMPARE(w.doc.docOwner()->firstTermEnd(), quadrimester);
+}
+
+void TestNewFileDialog::termEndFollowsTheSchoolYear_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("trimester");
+    QTest::addColumn<QDate>("quadrimester");
+    QTest::newRow("1 January") << QDate(2027, 1, 1) << QDate(2026, 12, 20) << QDate(2027, 1, 31);
+    QTest::newRow("15 February") << QDate(2027, 2, 15) << QDate(2026, 12, 20) << QDate(2027, 1, 31);
+    QTest::newRow("10 March") << QDate(2025, 3, 10) << QDate(2024, 12, 20) << QDate(2025, 1, 31);
+    QTest::newRow("30 June") << QDate(2027, 6, 30) << QDate(2026, 12, 20) << QDate(2027, 1, 31);
+    QTest::newRow("1 July") << QDate(2027, 7, 1) << QDate(2027, 12, 20) << QDate(2028, 1, 31);
+    QTest::newRow("15 September") << QDate(2025, 9, 15) << QDate(2025, 12, 20) << QDate(2026, 1, 31);
+    QTest::newRow("31 December") << QDate(2026, 12, 31) << QDate(2026, 12, 20) << QDate(2027, 1, 31);
+}
+
+void TestNewFileDialog::termEndFollowsTheSchoolYear()
+{
+    QFETCH(QDate, today);
+    QFETCH(QDate, trimester);
+    QFETCH(QDate, quadrimester);
+    QCOMPARE(NewFileDialog::defaultFirstTermEnd(TrimesterPentamester, today), trimester);
+    QCOMPARE(NewFileDialog::defaultFirstTermEnd(TwoQuadrimesters, today), quadrimester);
 }
 
 void TestNewFileDialog::createFromTemplate()

@@ -705,7 +705,7 @@ void TestRegxFile::hugeContentIsRefusedBeforeReachingTheDisk()
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const QString message = message_of([&]() { delete RegxReader::readFile(bomb, nullptr); });
     ::setrlimit(RLIMIT_FSIZE, &old);
-    QCOMPARE(message, QStringLiteral("Cannot parse the file!"));
+    QCOMPARE(message, QStringLiteral("Impossibile aprire il file: è troppo grande per essere un registro dei voti!"));
     QCOMPARE(file_bytes(SettingsManager::tempFileName()), workingCopy);
 }
 

@@ -1,6 +1,7 @@
 #include "csvutil.h"
 
-#include <QSaveFile>
+#include "safefile.h"
+
 #include <QTableWidget>
 
 namespace csvutil {
@@ -16,15 +17,10 @@ QString field(const QString& text)
 
 bool writeLines(const QString& filePath, const QStringList& lines)
 {
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + '\n';
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return SafeFile::replace(filePath, bytes).isEmpty();
 }
 
 QStringList tableLines(const QTableWidget* table, int columns)

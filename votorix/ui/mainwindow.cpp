@@ -408,6 +408,8 @@ bool MainWindow::saveAs()
         QMessageBox::critical(this, "Errore", QString::fromUtf8(e.what()), QMessageBox::Ok);
         return false;
     }
+    // From now on the window edits the file just written.
+    setWindowTitle(document->fileName() + "[*]");
     return true;
 }
 
@@ -554,7 +556,8 @@ void MainWindow::on_settingsButton_clicked()
 
 void MainWindow::optionsAccepted()
 {
-    SettingsManager::saveSettings();
+    if (!SettingsManager::saveSettings())
+        QMessageBox::warning(this, "Errore!", "Impossibile salvare le impostazioni!", QMessageBox::Ok);
     updateView();
     mainToolBar->setToolButtonStyle(static_cast<Qt::ToolButtonStyle>(settings::toolbar));
 }

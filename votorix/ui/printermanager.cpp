@@ -5,10 +5,14 @@
 #include "painterfonts.h"
 #include "plot.h"
 #include "plotpainter.h"
+#include "regxexception.h"
+#include "safefile.h"
+#include "settingsmanager.h"
 #include "tablewidgetpainter.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -19,7 +23,18 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QString pdf_suffix = QStringLiteral(".pdf");
+// What closes every whole PDF file.
+const QByteArray pdf_end = QByteArrayLiteral("%%EOF");
+
+} // namespace
 
 PrinterManager::PrinterManager(const QString& docName, const QList<IPainter*>& painters)
     : footerNotice(QString("Stampato con Votorix ") + appinfo::completeVersion +
@@ -73,12 +88,14 @@ void PrinterManager::previewRequest()
 void PrinterManager::pdfRequest()
 {
     printer.setOutputFormat(QPrinter::PdfFormat);
-    const QString fileName =
+    QString fileName =
         QFileDialog::getSaveFileName(nullptr, "Salva il PDF con nome...", QString(), "File PDF (*.pdf)");
     if (fileName.isEmpty()) {
         printer.setOutputFormat(QPrinter::NativeFormat);
         return;
     }
+    if (!fileName.endsWith(pdf_suffix))
+        fileName += pdf_suffix;
     if (!writePdf(fileName)) {
         QMessageBox::critical(nullptr, "Errore!", "Impossibile scrivere il file PDF:\n" +
                                                       QDir::toNativeSeparators(fileName));
@@ -93,12 +110,27 @@ void PrinterManager::pdfRequest()
 
 bool PrinterManager::writePdf(const QString& fileName)
 {
+    // The printer reports no failed write and truncates the old file first: the report is
+    // drawn into a scratch file and goes into place only when it came out whole.
+    std::unique_ptr<QTemporaryDir> scratchDir;
+    try {
+        scratchDir = SettingsManager::scratchDir();
+    } catch (const RegxException&) {
+        return false;
+    }
+    const QString scratch = scratchDir->filePath(QStringLiteral("report.pdf"));
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(fileName);
-    const bool written = printTo(&printer);
+    printer.setOutputFileName(scratch);
+    const bool drawn = printTo(&printer);
     printer.setOutputFileName(QString());
     printer.setOutputFormat(QPrinter::NativeFormat);
-    return written;
+    QFile file(scratch);
+    if (!drawn || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    if (content.size() != file.size() || !content.trimmed().endsWith(pdf_end))
+        return false;
+    return SafeFile::replace(fileName, content).isEmpty();
 }
 
 void PrinterManager::print(QPrinter* printer)

@@ -1,0 +1,132 @@
+#include "safefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const int max_name_attempts = 100;
+const int max_link_depth = 40;
+
+QString system_reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Goes on after partial writes and interruptions; false with errno set on failure.
+bool write_all(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Writes, syncs when asked and closes fd, whatever fails first; the first failure's reason.
+QString write_and_close(int fd, const QByteArray& content, bool toDisk)
+{
+    int error = 0;
+    if (!write_all(fd, content.constData(), content.size()))
+        error = errno;
+    else if (toDisk && ::fdatasync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    return error == 0 ? QString() : system_reason(error);
+}
+
+// A renamed entry lasts a crash only once its directory has reached the disk as well.
+void sync_directory(const QString& directory)
+{
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The file a link points to, through links to links; the path itself when it is no link.
+QString final_target(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < max_link_depth && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.absoluteFilePath();
+}
+
+// A new file of a name nobody else has taken, beside target; -1 with errno set on failure.
+int create_beside(const QString& target, QByteArray& name)
+{
+    for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
+        const QString suffix = QString::number(QRandomGenerator::global()->generate() & 0xffffff, 16);
+        name = QFile::encodeName(target + QStringLiteral(".") + suffix + QStringLiteral(".part"));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+QString SafeFile::write(const QString& path, const QByteArray& content, bool toDisk)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return system_reason(errno);
+    const QString error = write_and_close(fd, content, toDisk);
+    if (!error.isEmpty())
+        ::unlink(name.constData());
+    return error;
+}
+
+QString SafeFile::replace(const QString& path, const QByteArray& content, bool* created)
+{
+    if (created)
+        *created = false;
+    const QString target = final_target(path);
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {};
+    const bool exists = ::stat(targetName.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        return system_reason(EISDIR);
+    if (exists && ::access(targetName.constData(), W_OK) != 0)
+        return system_reason(errno);
+
+    QByteArray name;
+    const int fd = create_beside(target, name);
+    if (fd < 0)
+        return system_reason(errno);
+    if (created)
+        *created = true;
+    if (exists)
+        ::fchmod(fd, old.st_mode & 07777);
+    QString error = write_and_close(fd, content, true);
+    if (error.isEmpty() && std::rename(name.constData(), targetName.constData()) != 0)
+        error = system_reason(errno);
+    if (!error.isEmpty()) {
+        ::unlink(name.constData());
+        return error;
+    }
+    sync_directory(QFileInfo(target).absolutePath());
+    return QString();
+}

@@ -1,0 +1,26 @@
+#ifndef SAFEFILE_H
+#define SAFEFILE_H
+
+#include <QByteArray>
+#include <QString>
+
+// Files written whole or not at all. Every write, the sync and the close are checked (a full
+// disk often shows only there), and a failed file is removed, so that nothing half written is
+// ever taken for a good one. Errors are the system's own reason, empty on success.
+class SafeFile
+{
+public:
+    SafeFile() = delete;
+
+    // Writes the content into the file at path, made anew. With toDisk the call returns only
+    // once the content has reached the disk.
+    static QString write(const QString& path, const QByteArray& content, bool toDisk);
+
+    // Puts the content in place of the file at path (or of the file a link there points to)
+    // in one rename of a new file written beside it, after it has reached the disk: on any
+    // failure the old file stays as it was. The new file takes the old one's permissions.
+    // created tells whether the new file could be made at all.
+    static QString replace(const QString& path, const QByteArray& content, bool* created = nullptr);
+};
+
+#endif // SAFEFILE_H

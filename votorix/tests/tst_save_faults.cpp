@@ -1,0 +1,403 @@
+// Saving onto a disk that fills up, or beyond the largest file the system allows: every file
+// the grade book replaces (document, working copy, template, settings, CSV and PDF exports)
+// is either written whole or stays as it was, and nothing half written is left behind.
+
+#include "csvutil.h"
+#include "generalprinter.h"
+#include "generalwidget.h"
+#include "mainwindow.h"
+#include "regxdocument.h"
+#include "regxexception.h"
+#include "regxreader.h"
+#include "regxwriter.h"
+#include "settingsmanager.h"
+#include "templatesmanager.h"
+#include "viewtestsupport.h"
+#include "workingcopy.h"
+
+#include <QLockFile>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QString message_of(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const RegxException& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QStringList repeated(const QString& line, int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << line;
+    return lines;
+}
+
+QStringList entries(const QString& directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+std::unique_ptr<RegxDocument> sample_document()
+{
+    auto document = std::make_unique<RegxDocument>();
+    document->docOwner()->name(QStringLiteral("Anna"));
+    document->docOwner()->firstTermEnd(QDate(2026, 12, 20));
+    document->addSubject(QStringLiteral("Matematica"));
+    document->subjectAt(0)->addMark(Mark(7, Written, QDate(2026, 10, 1), QStringLiteral("Verifica")));
+    return document;
+}
+
+// No file can grow beyond the given size while the object lives (the 7-Zip program started
+// meanwhile inherits the limit); writes beyond it fail with EFBIG.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        struct rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    struct rlimit m_old {};
+};
+
+// A small file system of its own, which the test can fill up; only where mounting works.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString& path) : m_path(path)
+    {
+        QDir().mkpath(path);
+        m_mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+    }
+    bool isMounted() const { return m_mounted; }
+
+    // Takes every block left.
+    void fill()
+    {
+        const int fd = ::open(QFile::encodeName(m_path + QStringLiteral("/filler")).constData(),
+                              O_WRONLY | O_CREAT | O_APPEND, 0600);
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        ::close(fd);
+    }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class TestSaveFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void leftoverScratchFoldersGoAtStartUp();
+    void leftoversStayWhileAnotherInstanceRuns();
+    void init();
+
+    void documentOnAFullDiskStaysAsItWas();
+    void windowKeepsAFailedSaveModified();
+    void archiveThatCannotBeWrittenKeepsTheOldFile();
+    void workingCopyNeverLeftHalfWritten();
+    void replacedFilesStayWholeOrAsTheyWere_data();
+    void replacedFilesStayWholeOrAsTheyWere();
+    void pdfExportGetsItsSuffix();
+
+private:
+    std::unique_ptr<ViewTestEnvironment> environment;
+    QString m_firstTmp;
+};
+
+void TestSaveFaults::initTestCase()
+{
+    // Writes beyond the size limit fail instead of ending the test.
+    std::signal(SIGXFSZ, SIG_IGN);
+    environment = std::make_unique<ViewTestEnvironment>();
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("7za")).isEmpty(), "7za (p7zip-full) is needed");
+}
+
+// A run killed while it saved left its scratch folders behind; the next one that owns the
+// working directory removes them, and only them.
+void TestSaveFaults::leftoverScratchFoldersGoAtStartUp()
+{
+    const QString tmp = environment->path(QStringLiteral("killed-run"));
+    const QString work = tmp + QStringLiteral("/VXTemp");
+    QVERIFY(QDir().mkpath(work + QStringLiteral("/pack-AbC123")));
+    QVERIFY(QDir().mkpath(work + QStringLiteral("/scratch-XyZ789/nested")));
+    QVERIFY(QDir().mkpath(work + QStringLiteral("/instance-Other1")));
+    QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    write_bytes(work + QStringLiteral("/pack-AbC123/document.7z"), QByteArray(4096, 'z'));
+    write_bytes(work + QStringLiteral("/temp.xml"), "<regx/>");
+
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const QString dir = SettingsManager::tempDir();
+    QCOMPARE(QDir::cleanPath(dir), QDir::cleanPath(work));
+    QCOMPARE(entries(work), (QStringList{ "instance-Other1", "temp.xml", "votorix.lock" }));
+    // Later calls find nothing to remove, and leave the folders of a save under way alone.
+    QVERIFY(QDir().mkpath(work + QStringLiteral("/pack-Now000")));
+    QCOMPARE(QDir::cleanPath(SettingsManager::tempDir()), QDir::cleanPath(work));
+    QVERIFY(QFileInfo(work + QStringLiteral("/pack-Now000")).isDir());
+    QDir(work + QStringLiteral("/pack-Now000")).removeRecursively();
+}
+
+void TestSaveFaults::leftoversStayWhileAnotherInstanceRuns()
+{
+    const QString tmp = environment->path(QStringLiteral("shared-run"));
+    const QString work = tmp + QStringLiteral("/VXTemp");
+    QVERIFY(QDir().mkpath(work + QStringLiteral("/pack-InUse1")));
+    QVERIFY(QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QLockFile otherInstance(work + QStringLiteral("/votorix.lock"));
+    QVERIFY(otherInstance.tryLock(0));
+
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const QString dir = SettingsManager::tempDir();
+    QVERIFY(QDir::cleanPath(dir) != QDir::cleanPath(work));
+    QVERIFY(QFileInfo(work + QStringLiteral("/pack-InUse1")).isDir());
+}
+
+void TestSaveFaults::init()
+{
+    qputenv("TMPDIR", QFile::encodeName(environment->path(QStringLiteral("tmp"))));
+}
+
+void TestSaveFaults::documentOnAFullDiskStaysAsItWas()
+{
+    SmallDisk disk(environment->path(QStringLiteral("small-disk")));
+    if (!disk.isMounted())
+        QSKIP("no small file system can be mounted here");
+    auto document = sample_document();
+    const QString path = environment->path(QStringLiteral("small-disk/registro.regx"));
+    RegxWriter::writeFile(*document, path, nullptr);
+    const QByteArray before = file_bytes(path);
+    disk.fill();
+
+    document->subjectAt(0)->addMark(Mark(8, Oral, QDate(2026, 11, 3), QStringLiteral("Interrogazione")));
+    const QByteArray workingCopy = file_bytes(SettingsManager::tempFileName());
+    const QString message = message_of([&] { RegxWriter::writeFile(*document, path, nullptr); });
+    QCOMPARE(message, QStringLiteral("Errore nel salvataggio del file: ") + reason(ENOSPC));
+    QCOMPARE(file_bytes(path), before);
+    QCOMPARE(entries(environment->path(QStringLiteral("small-disk"))), (QStringList{ "filler", "registro.regx" }));
+    QCOMPARE(document->status(), Unsaved);
+    // The working copy holds the new mark, ready for a recovery.
+    QVERIFY(file_bytes(SettingsManager::tempFileName()) != workingCopy);
+    QVERIFY(file_bytes(SettingsManager::tempFileName()).contains("Interrogazione"));
+
+    // Save as onto the same disk fails alike, and the document keeps its file.
+    const QString other = environment->path(QStringLiteral("small-disk/altro.regx"));
+    QCOMPARE(message_of([&] { RegxWriter::writeFile(*document, other, nullptr); }),
+             QStringLiteral("Errore nel salvataggio del file: ") + reason(ENOSPC));
+    QVERIFY(!QFile::exists(other));
+    QCOMPARE(document->filePath(), QFileInfo(path).absoluteFilePath());
+}
+
+// As the teacher meets it: Save shows the error, and the document stays modified.
+void TestSaveFaults::windowKeepsAFailedSaveModified()
+{
+    SmallDisk disk(environment->path(QStringLiteral("full-disk")));
+    if (!disk.isMounted())
+        QSKIP("no small file system can be mounted here");
+    const QString path = environment->path(QStringLiteral("full-disk/classe.regx"));
+    {
+        auto document = sample_document();
+        RegxWriter::writeFile(*document, path, nullptr);
+        WorkingCopy::remove();
+    }
+    const QByteArray before = file_bytes(path);
+    disk.fill();
+
+    ModalAnswerer answers;
+    auto window = std::make_unique<MainWindow>();
+    QVERIFY(window->open(path));
+    window->updateUI();
+    window->currentDocument()->subjectAt(0)->addMark(Mark(9, Written, QDate(2026, 12, 1), QString()));
+    QVERIFY(window->isWindowModified());
+    answers.button(QMessageBox::Ok);
+    window->actionSave->trigger();
+    QTRY_VERIFY(answers.done());
+    QVERIFY(answers.unexpected.isEmpty());
+    QCOMPARE(answers.texts, QStringList{ QStringLiteral("Errore nel salvataggio del file: ") + reason(ENOSPC) });
+    QCOMPARE(file_bytes(path), before);
+    QVERIFY(window->isWindowModified());
+    QVERIFY(window->actionSave->isEnabled());
+    QVERIFY(window->currentDocument()->isChanged());
+    QVERIFY(WorkingCopy::exists());
+
+    // Closing now asks first; Cancel keeps the document and its working copy.
+    answers.button(QMessageBox::Cancel);
+    QCOMPARE(window->closeFile(), int(QMessageBox::Cancel));
+    QVERIFY(answers.done());
+    QVERIFY(window->currentDocument());
+    QVERIFY(WorkingCopy::exists());
+    window->keepForRecovery();
+}
+
+// The 7-Zip program meets the limit when it writes the archive: a failure like any other.
+void TestSaveFaults::archiveThatCannotBeWrittenKeepsTheOldFile()
+{
+    auto document = sample_document();
+    const QString path = environment->path(QStringLiteral("limite.regx"));
+    RegxWriter::writeFile(*document, path, nullptr);
+    const QByteArray before = file_bytes(path);
+    document->addSubject(QStringLiteral("Storia"));
+    const QString stubDir = environment->path(QStringLiteral("stub-program"));
+    QVERIFY(QDir().mkpath(stubDir));
+    write_bytes(stubDir + QStringLiteral("/7za"), "#!/bin/sh\nulimit -f 0\nexec /usr/bin/7za \"$@\"\n");
+    QVERIFY(QFile::setPermissions(stubDir + QStringLiteral("/7za"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray searchPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(stubDir) + ':' + searchPath);
+    const QString message = message_of([&] { RegxWriter::writeFile(*document, path, nullptr); });
+    qputenv("PATH", searchPath);
+    QVERIFY2(message.startsWith(QStringLiteral("Errore nel salvataggio del file: ")), qPrintable(message));
+    QCOMPARE(file_bytes(path), before);
+    QCOMPARE(document->status(), Unsaved);
+    QCOMPARE(entries(QFileInfo(path).absolutePath()).filter(QStringLiteral("limite")), QStringList{ "limite.regx" });
+}
+
+void TestSaveFaults::workingCopyNeverLeftHalfWritten()
+{
+    auto document = sample_document();
+    const QString path = environment->path(QStringLiteral("copia.regx"));
+    RegxWriter::writeFile(*document, path, nullptr);
+    const QByteArray copy = file_bytes(SettingsManager::tempFileName());
+    const QByteArray before = file_bytes(path);
+    document->addSubject(QStringLiteral("Storia"));
+    QString message;
+    {
+        FileSizeLimit limit(64);
+        message = message_of([&] { RegxWriter::writeFile(*document, path, nullptr); });
+    }
+    QCOMPARE(message, QStringLiteral("Impossibile salvare il file: ") + reason(EFBIG));
+    QCOMPARE(file_bytes(SettingsManager::tempFileName()), copy);
+    QVERIFY(!QFile::exists(SettingsManager::tempFileName() + QStringLiteral(".part")));
+    QCOMPARE(file_bytes(path), before);
+    QCOMPARE(document->status(), Unsaved);
+}
+
+void TestSaveFaults::replacedFilesStayWholeOrAsTheyWere_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("template") << "template";
+    QTest::newRow("csv") << "csv";
+    QTest::newRow("settings") << "settings";
+    QTest::newRow("pdf") << "pdf";
+}
+
+// Each file is first written whole, then again beyond the size limit: the second write
+// fails and the first file stays byte for byte, with nothing beside it.
+void TestSaveFaults::replacedFilesStayWholeOrAsTheyWere()
+{
+    QFETCH(QString, kind);
+    QString path;
+    std::function<bool(bool larger)> write;
+    RegxDocument document;
+    document.addSubject(QStringLiteral("Matematica"));
+    GeneralWidget widget;
+    widget.updateDocument(&document);
+    if (kind == "template") {
+        path = environment->path(QStringLiteral("modello.regm"));
+        write = [path](bool larger) {
+            return TemplatesManager::writeSubjects(path, larger ? repeated(QStringLiteral("Storia"), 200) : QStringList{ "Arte" });
+        };
+    } else if (kind == "csv") {
+        path = environment->path(QStringLiteral("medie.csv"));
+        write = [path](bool larger) {
+            return csvutil::writeLines(path, larger ? repeated(QStringLiteral(";STORIA;7"), 200) : QStringList{ ";ARTE;8" });
+        };
+    } else if (kind == "settings") {
+        path = QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                         QCoreApplication::applicationName()).fileName();
+        write = [](bool larger) {
+            settings::startfile = larger ? QString(3000, QLatin1Char('s')) : QStringLiteral("/scuola/registro.regx");
+            return SettingsManager::saveSettings();
+        };
+    } else {
+        path = environment->path(QStringLiteral("pagella.pdf"));
+        write = [path, &widget, &document](bool larger) {
+            if (larger)
+                document.addSubject(QStringLiteral("Storia"));
+            std::unique_ptr<GeneralPrinter> report(widget.printGeneral());
+            return report->writePdf(path);
+        };
+    }
+    QVERIFY(write(false));
+    const QByteArray before = file_bytes(path);
+    const QStringList beside = entries(QFileInfo(path).absolutePath());
+    bool written = true;
+    {
+        FileSizeLimit limit(before.size() / 2);
+        written = write(true);
+    }
+    QVERIFY(!written);
+    QCOMPARE(file_bytes(path), before);
+    QCOMPARE(entries(QFileInfo(path).absolutePath()), beside);
+    if (kind == "settings") {
+        SettingsManager::loadSettings();
+        QCOMPARE(settings::startfile, QStringLiteral("/scuola/registro.regx"));
+    }
+}
+
+void TestSaveFaults::pdfExportGetsItsSuffix()
+{
+    RegxDocument document;
+    document.addSubject(QStringLiteral("Matematica"));
+    GeneralWidget widget;
+    widget.updateDocument(&document);
+    std::unique_ptr<GeneralPrinter> report(widget.printGeneral());
+    ModalAnswerer answers;
+    answers.file(environment->path(QStringLiteral("pagella"))).button(QMessageBox::No);
+    report->pdfRequest();
+    QVERIFY(answers.done());
+    QVERIFY(answers.unexpected.isEmpty());
+    QVERIFY(!QFile::exists(environment->path(QStringLiteral("pagella"))));
+    QVERIFY(file_bytes(environment->path(QStringLiteral("pagella.pdf"))).startsWith("%PDF"));
+}
+
+QTEST_MAIN(TestSaveFaults)
+#include "tst_save_faults.moc"
