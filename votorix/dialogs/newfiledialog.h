@@ -30,6 +30,7 @@ private slots:
 
 private:
     void updateTemplates();
+    void makeForwardDefault();
     void setClassYears(const QStringList& years);
     void setExclusionsEnabled(bool enabled);
     bool applyPassword();

@@ -2,7 +2,9 @@
 
 #include "settingsmanager.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -10,6 +12,37 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableWidget>
+
+namespace {
+
+// Outside a dialog only Space presses a button; this adds Enter and Return.
+class EnterPressesButton : public QObject
+{
+public:
+    explicit EnterPressesButton(QAbstractButton* button)
+        : QObject(button)
+        , button(button)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != button || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+
+private:
+    QAbstractButton* button;
+};
+
+} // namespace
 
 int GuiUtil::rowSelectedCount(QTableWidget* table)
 {
@@ -72,4 +105,10 @@ void GuiUtil::fitRowSpacing(QBoxLayout* row, int width)
     const int room = (width - used) / (row->count() - 1);
     if (room < row->spacing())
         row->setSpacing(qMax(0, room));
+}
+
+void GuiUtil::pressOnEnter(QAbstractButton* button)
+{
+    if (button)
+        button->installEventFilter(new EnterPressesButton(button));
 }

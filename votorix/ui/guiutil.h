@@ -3,6 +3,7 @@
 
 #include <QColor>
 
+class QAbstractButton;
 class QBoxLayout;
 class QPushButton;
 class QString;
@@ -25,6 +26,8 @@ public:
     static void fitButtonText(QPushButton* button);
     // Narrows the gaps of a row of widgets when their sizes and the gaps exceed the width.
     static void fitRowSpacing(QBoxLayout* row, int width);
+    // Makes Enter and Return press the button while it has the focus, as in a dialog.
+    static void pressOnEnter(QAbstractButton* button);
 };
 
 #endif // GUIUTIL_H

@@ -107,6 +107,10 @@ void MainWindow::initUI()
     tabWidget->removeTab(1);
     stackedWidget->setCurrentIndex(0);
     widget->resize(widget->width(), height());
+    for (QAbstractButton* button :
+         std::initializer_list<QAbstractButton*>{ createButton, openButton, settingsButton, helpButton, updatesButton,
+                                                  infoButton })
+        GuiUtil::pressOnEnter(button);
 
     GuiUtil::centerWindow(this);
     setWindowFlags(Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
