@@ -37,7 +37,21 @@ TemplateDialog::TemplateDialog(QWidget* parent)
     : QDialog(parent)
 {
     ui.setupUi(this);
+    fitTextsToFont();
     GuiUtil::centerWindow(this);
+}
+
+void TemplateDialog::fitTextsToFont()
+{
+    // The name's caption whole, and each button as wide as the longest text it shows.
+    const int caption = ui.label->sizeHint().width();
+    ui.label->setMinimumWidth(caption);
+    ui.label->setMaximumWidth(qMax(ui.label->maximumWidth(), caption));
+    GuiUtil::fitButtonText(ui.pushButton, { rename_text });
+    GuiUtil::fitButtonText(ui.pushButton_6, { cancel_rename_text });
+    for (QPushButton* button : { ui.pushButton_2, ui.pushButton_3, ui.pushButton_4, ui.pushButton_5 })
+        GuiUtil::fitButtonText(button);
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 bool TemplateDialog::isEditing() const
