@@ -208,6 +208,7 @@ private slots:
 
     void ownerBoxShowsNameSchoolAndYear_data();
     void ownerBoxShowsNameSchoolAndYear();
+    void subjectsTableShowsLongNamesInTooltips();
     void templateEditorShowsItsTextsWhole_data();
     void templateEditorShowsItsTextsWhole();
     void chartTitleKeepsClearOfControls_data();
@@ -307,6 +308,22 @@ void TestTextsFaults::ownerBoxShowsNameSchoolAndYear()
                  qPrintable(label->objectName()));
 }
 
+void TestTextsFaults::subjectsTableShowsLongNamesInTooltips()
+{
+    auto window = shownWindow("Giulia Bianchi", "Liceo Scientifico - Triennio", false);
+    QVERIFY(window);
+    auto* table = window->generalWidget->findChild<QTableWidget*>("subjectsTable");
+    QVERIFY(table && table->isVisible());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* name = table->item(row, 0);
+        const int needed = table->fontMetrics().horizontalAdvance(name->text()) + 6;
+        const bool fits = needed <= table->visualItemRect(name).width();
+        QVERIFY2(fits || name->toolTip() == name->text(), qPrintable(name->text()));
+    }
+    QCOMPARE(table->item(1, 0)->text(), long_subject);
+    QVERIFY(table->fontMetrics().horizontalAdvance(long_subject) > table->columnWidth(0));
+}
+
 void TestTextsFaults::templateEditorShowsItsTextsWhole_data()
 {
     QTest::addColumn<bool>("renaming");
@@ -325,11 +342,12 @@ void TestTextsFaults::templateEditorShowsItsTextsWhole()
     editor.setWindowModality(Qt::NonModal);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    // A subject longer than the table's column.
+    editor.findChild<QLineEdit*>("lineEdit_2")->setText(long_subject);
+    editor.findChild<QPushButton*>("pushButton")->click();
+    auto* table = editor.findChild<QTableWidget*>("tableWidget");
+    QCOMPARE(table->rowCount(), 1);
     if (renaming) {
-        auto* subject = editor.findChild<QLineEdit*>("lineEdit_2");
-        subject->setText("Chimica");
-        editor.findChild<QPushButton*>("pushButton")->click();
-        auto* table = editor.findChild<QTableWidget*>("tableWidget");
         table->item(0, 0)->setCheckState(Qt::Checked);
         QMetaObject::invokeMethod(&editor, "on_tableWidget_clicked", Q_ARG(QModelIndex, table->model()->index(0, 0)));
         editor.findChild<QPushButton*>("pushButton_5")->click();
@@ -340,6 +358,8 @@ void TestTextsFaults::templateEditorShowsItsTextsWhole()
     QApplication::processEvents();
     const QStringList faults = text_faults(&editor);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+    QVERIFY(table->fontMetrics().horizontalAdvance(long_subject) > table->columnWidth(0));
+    QCOMPARE(table->item(0, 0)->toolTip(), long_subject);
 }
 
 void TestTextsFaults::chartTitleKeepsClearOfControls_data()
