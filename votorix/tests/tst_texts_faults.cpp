@@ -2,6 +2,7 @@
 // "…" where a name is longer than its place (on screen with the whole name as tooltip), and
 // never over another control; in the printed reports, within their columns and the page.
 
+#include "fileinfodialog.h"
 #include "generalprinter.h"
 #include "generalwidget.h"
 #include "mainwindow.h"
@@ -209,6 +210,8 @@ private slots:
     void ownerBoxShowsNameSchoolAndYear_data();
     void ownerBoxShowsNameSchoolAndYear();
     void subjectsTableShowsLongNamesInTooltips();
+    void fileInformationShowsLongNamesElided_data();
+    void fileInformationShowsLongNamesElided();
     void templateEditorShowsItsTextsWhole_data();
     void templateEditorShowsItsTextsWhole();
     void chartTitleKeepsClearOfControls_data();
@@ -322,6 +325,38 @@ void TestTextsFaults::subjectsTableShowsLongNamesInTooltips()
     }
     QCOMPARE(table->item(1, 0)->text(), long_subject);
     QVERIFY(table->fontMetrics().horizontalAdvance(long_subject) > table->columnWidth(0));
+}
+
+void TestTextsFaults::fileInformationShowsLongNamesElided_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("short") << "anno.regx" << true;
+    QTest::newRow("long") << "Registro di Maria Vittoria Santangelo Bernasconi, anno scolastico 2026-2027.regx"
+                          << false;
+}
+
+void TestTextsFaults::fileInformationShowsLongNamesElided()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, whole);
+    RegxDocument document;
+    fill_document(document, "Giulia Bianchi", "Liceo Scientifico - Triennio");
+    document.setFileInfo(QFileInfo(environment->path(file)));
+    FileInfoDialog dialog;
+    dialog.setDoc(&document);
+    auto* name = dialog.findChild<QLabel*>("fileName_lbl");
+    // Hidden and shown alike.
+    QCOMPARE(name->text().endsWith(ellipsis), !whole);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    const QStringList faults = text_faults(&dialog);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+    if (whole)
+        QCOMPARE(name->text(), file);
+    else
+        QCOMPARE(name->toolTip(), file);
 }
 
 void TestTextsFaults::templateEditorShowsItsTextsWhole_data()
