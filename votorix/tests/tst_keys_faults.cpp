@@ -7,11 +7,9 @@
 #include "settingsmanager.h"
 #include "viewtestsupport.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QtTest>
 
 namespace {

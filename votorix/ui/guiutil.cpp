@@ -4,10 +4,10 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>

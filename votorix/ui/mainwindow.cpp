@@ -107,9 +107,8 @@ void MainWindow::initUI()
     tabWidget->removeTab(1);
     stackedWidget->setCurrentIndex(0);
     widget->resize(widget->width(), height());
-    for (QAbstractButton* button :
-         std::initializer_list<QAbstractButton*>{ createButton, openButton, settingsButton, helpButton, updatesButton,
-                                                  infoButton })
+    // Outside a dialog a focused button takes only Space; the start page's take Enter too.
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
         GuiUtil::pressOnEnter(button);
 
     GuiUtil::centerWindow(this);

@@ -3,9 +3,9 @@
 #include "plots.h"
 #include "settingsmanager.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QToolTip>
 
