@@ -5,6 +5,7 @@
 #include "regxexception.h"
 #include "regxutil.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 
 namespace {
@@ -31,6 +32,10 @@ void FileInfoDialog::fixGeometry()
     ui.groupBox->layout()->setContentsMargins(5, 5, 5, 5);
     ui.groupBox->setGeometry(ui.groupBox->geometry().adjusted(0, -15, 0, 0));
     ui.tabWidget->setFixedHeight(ui.tabWidget->height() + 30);
+    // A file name takes the room beside its caption and is elided to it.
+    ui.fileName_lbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    if (auto* grid = qobject_cast<QGridLayout*>(ui.groupBox->layout()))
+        grid->setColumnStretch(1, 1);
 }
 
 QString FileInfoDialog::statsText(const RegxDocument& doc)
@@ -54,8 +59,10 @@ void FileInfoDialog::setDoc(RegxDocument* doc)
         return;
     ui.stats_lbl->setText(statsText(*document));
     ui.size_lbl->setText(sizeText(document->size()));
-    ui.fileName_lbl->setText(document->fileName()
-                             + (document->hasProtection() ? QStringLiteral(" [Protetto]") : QString()));
+    // The labels get their widths now, so that the name is elided to its own even while hidden.
+    ui.groupBox->layout()->activate();
+    GuiUtil::setElidedText(ui.fileName_lbl, document->fileName()
+                                                + (document->hasProtection() ? QStringLiteral(" [Protetto]") : QString()));
     fillOwnerFields();
     setOwnerEditPending(false);
     showProtection();

@@ -57,6 +57,9 @@ NewFileDialog::NewFileDialog(RegxDocument* doc, QWidget* parent)
     ui.setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ui.stackedWidget->setCurrentIndex(0);
+    // Enter goes forward, never back.
+    ui.pushButton_3->setAutoDefault(false);
+    makeForwardDefault();
     updateTemplates();
     ui.comboBox_2->setItemData(0, TrimesterPentamester, Qt::UserRole);
     ui.comboBox_2->setItemData(1, TwoQuadrimesters, Qt::UserRole);
@@ -148,6 +151,7 @@ void NewFileDialog::on_pushButton_4_clicked()
         ui.pushButton->setEnabled(true);
     }
     ui.pushButton_3->setEnabled(true);
+    makeForwardDefault();
 }
 
 void NewFileDialog::on_pushButton_3_clicked()
@@ -157,6 +161,14 @@ void NewFileDialog::on_pushButton_3_clicked()
     if (previous == 0)
         ui.pushButton_3->setEnabled(false);
     ui.pushButton_4->setEnabled(true);
+    makeForwardDefault();
+}
+
+// "Avanti" until the last page, then "Crea".
+void NewFileDialog::makeForwardDefault()
+{
+    const bool lastPage = ui.stackedWidget->currentIndex() >= ui.stackedWidget->count() - 1;
+    (lastPage ? ui.pushButton : ui.pushButton_4)->setDefault(true);
 }
 
 void NewFileDialog::on_checkBox_3_toggled(bool checked)

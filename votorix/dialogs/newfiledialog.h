@@ -35,6 +35,7 @@ private slots:
 
 private:
     void updateTemplates();
+    void makeForwardDefault();
     void setClassYears(const QStringList& years);
     void setExclusionsEnabled(bool enabled);
     bool applyPassword();

@@ -37,7 +37,28 @@ TemplateDialog::TemplateDialog(QWidget* parent)
     : QDialog(parent)
 {
     ui.setupUi(this);
+    fitTextsToFont();
     GuiUtil::centerWindow(this);
+}
+
+void TemplateDialog::fitTextsToFont()
+{
+    // The name's caption whole, and each button as wide as the longest text it shows.
+    const int caption = ui.label->sizeHint().width();
+    ui.label->setMinimumWidth(caption);
+    ui.label->setMaximumWidth(qMax(ui.label->maximumWidth(), caption));
+    GuiUtil::fitButtonText(ui.pushButton, { rename_text });
+    const QList<QPushButton*> column{ ui.pushButton_5, ui.pushButton_2, ui.pushButton_3, ui.pushButton_4,
+                                      ui.pushButton_6 };
+    int widest = 0;
+    for (QPushButton* button : column) {
+        GuiUtil::fitButtonText(button, button == ui.pushButton_6 ? QStringList{ cancel_rename_text } : QStringList());
+        widest = qMax(widest, button->minimumWidth());
+    }
+    // The buttons beside the table line up as one column.
+    for (QPushButton* button : column)
+        button->setMaximumWidth(qMax(button->maximumWidth(), widest));
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 bool TemplateDialog::isEditing() const
@@ -78,6 +99,8 @@ void TemplateDialog::appendRow(const QString& subject)
 {
     auto* item = new QTableWidgetItem(subject);
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    // The column elides a long name; the tooltip shows it whole.
+    item->setToolTip(subject);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
     const int row = ui.tableWidget->rowCount();
@@ -134,8 +157,10 @@ void TemplateDialog::on_pushButton_clicked()
     if (has_non_space(text)) {
         if (isRenaming()) {
             const int row = firstCheckedRow();
-            if (row >= 0)
+            if (row >= 0) {
                 ui.tableWidget->item(row, 0)->setText(text);
+                ui.tableWidget->item(row, 0)->setToolTip(text);
+            }
             leaveRenaming();
         } else {
             appendRow(text);

@@ -35,6 +35,7 @@ private slots:
     void on_tableWidget_clicked(QModelIndex index);
 
 private:
+    void fitTextsToFont();
     bool isEditing() const;
     bool isRenaming() const;
     void appendRow(const QString& subject);

@@ -100,6 +100,8 @@ void GeneralWidget::fillRow(int row)
 
     auto* nameItem = new QTableWidgetItem(subject->name());
     nameItem->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    // The column elides a long name; the tooltip shows it whole.
+    nameItem->setToolTip(subject->name());
     ui->subjectsTable->setItem(row, 0, nameItem);
     for (int column = 1; column <= 4; ++column) {
         const double average = subject->media(typeMasks[column - 1], termFilter);

@@ -2,14 +2,79 @@
 
 #include "settingsmanager.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableWidget>
+
+namespace {
+
+// Outside a dialog only Space presses a button; this adds Enter and Return.
+class EnterPressesButton : public QObject
+{
+public:
+    explicit EnterPressesButton(QAbstractButton* button)
+        : QObject(button)
+        , button(button)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != button || event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+
+private:
+    QAbstractButton* button;
+};
+
+const char* const whole_text_property = "wholeText";
+
+void show_elided(QLabel* label)
+{
+    const QString whole = label->property(whole_text_property).toString();
+    const QString shown = label->fontMetrics().elidedText(whole, Qt::ElideRight, label->contentsRect().width());
+    label->setText(shown);
+    label->setToolTip(shown == whole ? QString() : whole);
+}
+
+// Elides the label's whole text again whenever its room or its font changes.
+class ElideOnResize : public QObject
+{
+public:
+    explicit ElideOnResize(QLabel* label)
+        : QObject(label)
+        , label(label)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == label && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+            show_elided(label);
+        return false;
+    }
+
+private:
+    QLabel* label;
+};
+
+} // namespace
 
 int GuiUtil::rowSelectedCount(QTableWidget* table)
 {
@@ -43,7 +108,7 @@ QString GuiUtil::literalText(const QString& text)
     return literal.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-void GuiUtil::fitButtonText(QPushButton* button)
+void GuiUtil::fitButtonText(QPushButton* button, const QStringList& otherTexts)
 {
     if (!button)
         return;
@@ -52,7 +117,10 @@ void GuiUtil::fitButtonText(QPushButton* button)
     option.initFrom(button);
     option.rect = QRect(0, 0, 200, button->height());
     const int frame = 200 - button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
-    int needed = frame + button->fontMetrics().horizontalAdvance(button->text());
+    int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+    for (const QString& text : otherTexts)
+        textWidth = qMax(textWidth, button->fontMetrics().horizontalAdvance(text));
+    int needed = frame + textWidth;
     if (!button->icon().isNull())
         needed += button->iconSize().width() + 4;
     if (button->minimumWidth() < needed)
@@ -72,4 +140,29 @@ void GuiUtil::fitRowSpacing(QBoxLayout* row, int width)
     const int room = (width - used) / (row->count() - 1);
     if (room < row->spacing())
         row->setSpacing(qMax(0, room));
+}
+
+void GuiUtil::pressOnEnter(QAbstractButton* button)
+{
+    if (button)
+        button->installEventFilter(new EnterPressesButton(button));
+}
+
+void GuiUtil::setElidedText(QLabel* label, const QString& text)
+{
+    if (!label)
+        return;
+    const bool first = !label->property(whole_text_property).isValid();
+    label->setProperty(whole_text_property, text);
+    if (first)
+        label->installEventFilter(new ElideOnResize(label));
+    show_elided(label);
+}
+
+QString GuiUtil::wholeText(const QLabel* label)
+{
+    if (!label)
+        return QString();
+    const QVariant whole = label->property(whole_text_property);
+    return whole.isValid() ? whole.toString() : label->text();
 }

@@ -2,8 +2,11 @@
 #define GUIUTIL_H
 
 #include <QColor>
+#include <QStringList>
 
+class QAbstractButton;
 class QBoxLayout;
+class QLabel;
 class QPushButton;
 class QString;
 class QTableWidget;
@@ -21,10 +24,18 @@ public:
 
     // A user's text for a tab or button caption, where a single "&" would mark a shortcut.
     static QString literalText(const QString& text);
-    // Widens a button's limits so that its text and icon fit, whatever the font.
-    static void fitButtonText(QPushButton* button);
+    // Widens a button's limits so that its text and icon fit, whatever the font; the other
+    // texts are those that the button shows at other times.
+    static void fitButtonText(QPushButton* button, const QStringList& otherTexts = {});
     // Narrows the gaps of a row of widgets when their sizes and the gaps exceed the width.
     static void fitRowSpacing(QBoxLayout* row, int width);
+    // Makes Enter and Return press the button while it has the focus, as in a dialog.
+    static void pressOnEnter(QAbstractButton* button);
+    // Shows the text in the label, elided with "…" where the label is narrower than the text,
+    // and then with the whole text as tooltip; the label keeps doing so when its width changes.
+    static void setElidedText(QLabel* label, const QString& text);
+    // The whole text given to setElidedText.
+    static QString wholeText(const QLabel* label);
 };
 
 #endif // GUIUTIL_H

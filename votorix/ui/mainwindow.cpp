@@ -107,6 +107,9 @@ void MainWindow::initUI()
     tabWidget->removeTab(1);
     stackedWidget->setCurrentIndex(0);
     widget->resize(widget->width(), height());
+    // Outside a dialog a focused button takes only Space; the start page's take Enter too.
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
+        GuiUtil::pressOnEnter(button);
 
     GuiUtil::centerWindow(this);
     setWindowFlags(Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

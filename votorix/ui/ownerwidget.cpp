@@ -1,6 +1,7 @@
 #include "ownerwidget.h"
 #include "ui_ownerwidget.h"
 
+#include "guiutil.h"
 #include "owner.h"
 
 OwnerWidget::OwnerWidget(QWidget* parent)
@@ -8,31 +9,43 @@ OwnerWidget::OwnerWidget(QWidget* parent)
     , ui(new Ui::OwnerWidget)
 {
     ui->setupUi(this);
+    // Name and school take what the captions and the year leave, and are elided to it: a
+    // text's own width must not push the year out of the box or onto the school.
+    for (QLabel* value : { ui->nameLabel, ui->schoolLabel })
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ui->gridLayout->setColumnStretch(1, 1);
 }
 
 OwnerWidget::~OwnerWidget() = default;
 
+void OwnerWidget::resizeEvent(QResizeEvent* event)
+{
+    // The captions and values end where the box ends, not past it.
+    QWidget::resizeEvent(event);
+    ui->widget->resize(width() - ui->widget->x(), ui->widget->height());
+}
+
 void OwnerWidget::updateOwner(Owner* owner)
 {
     if (!owner) {
-        ui->nameLabel->clear();
-        ui->schoolLabel->clear();
+        GuiUtil::setElidedText(ui->nameLabel, QString());
+        GuiUtil::setElidedText(ui->schoolLabel, QString());
         ui->yearLabel->clear();
         return;
     }
-    ui->nameLabel->setText(owner->name() + " " + owner->surname());
-    ui->schoolLabel->setText(owner->school());
+    const QString name = owner->name() + " " + owner->surname();
     ui->yearLabel->setText(QString::number(owner->year()) + "°");
-    placeYear();
+    placeYear(name, owner->school());
+    GuiUtil::setElidedText(ui->nameLabel, name);
+    GuiUtil::setElidedText(ui->schoolLabel, owner->school());
 }
 
 // The year goes beside the shorter of the name and the school, so that the longer one has the
-// whole row for itself and neither is cut.
-void OwnerWidget::placeYear()
+// whole row for itself; only what is longer than its place is elided.
+void OwnerWidget::placeYear(const QString& name, const QString& school)
 {
     const QFontMetrics metrics = ui->schoolLabel->fontMetrics();
-    const bool besideName =
-        metrics.horizontalAdvance(ui->nameLabel->text()) < metrics.horizontalAdvance(ui->schoolLabel->text());
+    const bool besideName = metrics.horizontalAdvance(name) < metrics.horizontalAdvance(school);
     QGridLayout* grid = ui->gridLayout;
     for (QWidget* moved : { ui->nameLabel, ui->schoolLabel, ui->label_4, ui->yearLabel })
         grid->removeWidget(moved);
@@ -40,16 +53,18 @@ void OwnerWidget::placeYear()
     grid->addWidget(ui->schoolLabel, 1, 1, 1, besideName ? 3 : 1);
     grid->addWidget(ui->label_4, besideName ? 0 : 1, 2);
     grid->addWidget(ui->yearLabel, besideName ? 0 : 1, 3);
+    // The labels get their new widths now, so that they are elided to them even while hidden.
+    grid->activate();
 }
 
 QString OwnerWidget::nameText() const
 {
-    return ui->nameLabel->text();
+    return GuiUtil::wholeText(ui->nameLabel);
 }
 
 QString OwnerWidget::schoolText() const
 {
-    return ui->schoolLabel->text();
+    return GuiUtil::wholeText(ui->schoolLabel);
 }
 
 QString OwnerWidget::yearText() const

@@ -19,6 +19,7 @@ public:
     explicit OwnerWidget(QWidget* parent = nullptr);
     ~OwnerWidget() override;
 
+    // The whole texts, also where a label shows them elided.
     QString nameText() const;
     QString schoolText() const;
     QString yearText() const;
@@ -26,8 +27,11 @@ public:
 public slots:
     void updateOwner(Owner* owner);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    void placeYear();
+    void placeYear(const QString& name, const QString& school);
 
     std::unique_ptr<Ui::OwnerWidget> ui;
 };

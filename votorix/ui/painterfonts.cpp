@@ -1,5 +1,8 @@
 #include "painterfonts.h"
 
+#include <QFontMetrics>
+#include <QPainter>
+
 namespace {
 QFont tahoma(int points, int weight)
 {
@@ -48,5 +51,12 @@ const QFont& subtitle_font()
 {
     static const QFont font = tahoma(10, 63);
     return font;
+}
+
+QString fitted(const QPainter& painter, const QString& text, int width)
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int room = width - 2 * metrics.horizontalAdvance(QLatin1Char(' '));
+    return metrics.elidedText(text, Qt::ElideRight, qMax(0, room));
 }
 } // namespace painterfonts

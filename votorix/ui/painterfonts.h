@@ -2,6 +2,9 @@
 #define PAINTERFONTS_H
 
 #include <QFont>
+#include <QString>
+
+class QPainter;
 
 // Fonts of the printed reports, shared by every block and layout.
 namespace painterfonts {
@@ -12,6 +15,10 @@ const QFont& row_title_font();
 const QFont& row_value_font();
 const QFont& title_font();
 const QFont& subtitle_font();
+
+// The text as it fits into a box of that width in the painter's font, measured on its device,
+// with a blank's room at either end: elided with "…" where it is longer.
+QString fitted(const QPainter& painter, const QString& text, int width);
 } // namespace painterfonts
 
 #endif // PAINTERFONTS_H

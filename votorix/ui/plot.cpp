@@ -3,9 +3,11 @@
 #include "plots.h"
 #include "settingsmanager.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -16,6 +18,8 @@ Plot::Plot(QWidget* parent)
     , graphPen(settings::chartcolor)
 {
     plotTitle->setTextColor(QColor("#3E576F"));
+    // One line: a wrapped title would run under the controls and the axis.
+    plotTitle->setTextFlags(Qt::AlignCenter);
     plotLayout()->insertRow(0);
     plotLayout()->addElement(0, 0, plotTitle);
 
@@ -84,13 +88,47 @@ void Plot::updateStyle(QCPGraph* graph)
 
 void Plot::setTitle(const QString& text)
 {
-    plotTitle->setText(text);
+    wholeTitle = text;
+    fitTitle();
     plotTitle->setAntialiased(true);
 }
 
 QString Plot::getTitle() const
 {
-    return plotTitle->text();
+    return wholeTitle;
+}
+
+void Plot::setTitleInset(int inset)
+{
+    titleInset = qMax(0, inset);
+    fitTitle();
+}
+
+void Plot::fitTitle()
+{
+    const QMargins margins = plotTitle->margins();
+    const int room = width() - 2 * titleInset - margins.left() - margins.right();
+    plotTitle->setText(QFontMetrics(plotTitle->font()).elidedText(wholeTitle, Qt::ElideRight, qMax(0, room)));
+}
+
+void Plot::resizeEvent(QResizeEvent* event)
+{
+    QCustomPlot::resizeEvent(event);
+    fitTitle();
+}
+
+bool Plot::event(QEvent* event)
+{
+    // An elided title shows itself whole in a tooltip.
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QRect title = plotTitle->outerRect();
+        if (plotTitle->text() != wholeTitle && title.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), wholeTitle, this, title);
+            return true;
+        }
+    }
+    return QCustomPlot::event(event);
 }
 
 void Plot::setTipTitle(const QString& text)

@@ -18,7 +18,11 @@ public:
     QCPGraph* addGraph();
     void updateStyle(QCPGraph* graph = nullptr);
     void setTitle(const QString& text);
+    // The whole title, also where the chart shows it elided.
     QString getTitle() const;
+    // Keeps the title clear of controls laid over the chart's top corners: it stays centred
+    // with that many pixels free on either side, elided with "…" where it is longer.
+    void setTitleInset(int inset);
     void setTipTitle(const QString& text);
     // The calendar month (1 to 12) of each point, indexed by key, for charts whose keys are
     // not school months; empty: the key is the school month (0 September .. 9 June).
@@ -32,17 +36,22 @@ public slots:
     void plotMouseMove(QMouseEvent* event);
 
 protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // The tooltip belongs to the point under the mouse: it goes with the mouse and the chart.
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void styleTipLabel();
+    void fitTitle();
     QString tipHeading(double key) const;
 
     QLabel* tipLabel;
     QCPTextElement* plotTitle;
     QString tipTitle;
+    QString wholeTitle;
+    int titleInset = 0;
     QPen graphPen;
     QVector<int> pointMonths;
 };

@@ -201,10 +201,13 @@ int PrinterManager::paintHeading(QPainter& painter)
     int y = 2 * m;
 
     painter.setFont(painterfonts::title_font());
-    painter.drawText(QRect(0, y, pageWidth, TH), Qt::AlignCenter, headerTitle);
+    // A long subject or school name is elided within the margins.
+    painter.drawText(QRect(0, y, pageWidth, TH), Qt::AlignCenter,
+                     painterfonts::fitted(painter, headerTitle, pageWidth - 2 * m));
     y += TH + 10;
     painter.setFont(painterfonts::subtitle_font());
-    painter.drawText(QRect(0, y, pageWidth, SH), Qt::AlignCenter, headerSubtitle);
+    painter.drawText(QRect(0, y, pageWidth, SH), Qt::AlignCenter,
+                     painterfonts::fitted(painter, headerSubtitle, pageWidth - 2 * m));
     y += SH + m;
     contentTop = y;
     return y;

@@ -56,8 +56,19 @@ SubjectWidget::SubjectWidget(QWidget* parent)
     avgChartButton->raise();
     chartTypeBox->raise();
     fitTextsToFont();
+    keepChartTitleClear();
 
     initPlot();
+}
+
+void SubjectWidget::keepChartTitleClear()
+{
+    // The "Media" button and the chart-type box lie over the chart's top corners.
+    const QRect chart = subjectPlot->geometry();
+    const int left = avgChartButton->geometry().right() + 1 - chart.left();
+    const int right = chart.right() + 1 - chartTypeBox->geometry().left();
+    const int gap = 6;
+    subjectPlot->setTitleInset(qMax(left, right) + gap);
 }
 
 void SubjectWidget::fitTextsToFont()

@@ -61,6 +61,7 @@ private:
     void fitTextsToFont();
     void fitStatisticsBoxes();
     void fitMarkColumns();
+    void keepChartTitleClear();
     void setEditing(bool editing);
     void updateStatistics();
     void updateSelectionButtons();

@@ -74,17 +74,20 @@ void TableWidgetPainter::paintHeader(QPainter& painter)
 {
     if (!title.isEmpty()) {
         painter.setFont(painterfonts::table_title_font());
-        painter.drawText(QRect(cursor.x(), cursor.y(), titleWidth, titleHeight), Qt::AlignCenter, title);
+        painter.drawText(QRect(cursor.x(), cursor.y(), titleWidth, titleHeight), Qt::AlignCenter,
+                         painterfonts::fitted(painter, title, titleWidth));
         cursor.rx() += titleWidth;
     }
     painter.setFont(painterfonts::table_header_font());
     if (!headerTitle.isEmpty()) {
-        painter.drawText(QRect(cursor.x(), cursor.y(), bodyWidth, rowHeight), Qt::AlignCenter, headerTitle);
+        painter.drawText(QRect(cursor.x(), cursor.y(), bodyWidth, rowHeight), Qt::AlignCenter,
+                         painterfonts::fitted(painter, headerTitle, bodyWidth));
         cursor.ry() += rowHeight;
         painter.drawLine(cursor.x(), cursor.y(), rect.right(), cursor.y());
     }
     for (const QString& columnTitle : columnTitles) {
-        painter.drawText(QRect(cursor.x(), cursor.y(), columnWidth, rowHeight), Qt::AlignCenter, columnTitle);
+        painter.drawText(QRect(cursor.x(), cursor.y(), columnWidth, rowHeight), Qt::AlignCenter,
+                         painterfonts::fitted(painter, columnTitle, columnWidth));
         cursor.rx() += columnWidth;
     }
     cursor.setX(x());
@@ -104,13 +107,15 @@ void TableWidgetPainter::paintContent(QPainter& painter)
         QPen textPen = keptPen;
         textPen.setColor(cellColor(r, 0));
         painter.setPen(textPen);
+        // The name keeps clear of the title column's edge by as much as it is indented.
         painter.drawText(QRect(x() + 20, cursor.y(), titleWidth, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         cellText(r, 0).toUpper());
+                         painterfonts::fitted(painter, cellText(r, 0).toUpper(), titleWidth - 40));
         int cellX = x() + titleWidth;
         for (int c = 1; c < table->columnCount(); ++c) {
             textPen.setColor(cellColor(r, c));
             painter.setPen(textPen);
-            painter.drawText(QRect(cellX, cursor.y(), columnWidth, rowHeight), Qt::AlignCenter, cellText(r, c));
+            painter.drawText(QRect(cellX, cursor.y(), columnWidth, rowHeight), Qt::AlignCenter,
+                             painterfonts::fitted(painter, cellText(r, c), columnWidth));
             cellX += columnWidth;
         }
         cursor.ry() += rowHeight;
