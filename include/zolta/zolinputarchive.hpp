@@ -12,6 +12,7 @@
 #include <istream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -149,6 +150,9 @@ class ZolInputArchive {
     // Whether an item of a volume goes on in a further volume that was not given.
     bool continuesPastInput() const;
 
+    // Whether the archive, by the size the engine gives it, reaches past the end of the input.
+    bool endsPastInput() const;
+
     void throwIfDamaged() const;
 
     const ZolAbstractArchiveHandler& mHandler;
@@ -156,6 +160,8 @@ class ZolInputArchive {
     tstring mArchivePath;
     bool mIsMultiVolumeInput;
     std::vector< tstring > mMissingVolumes;
+    // The size of the input; unknown when the engine read further volumes beside it.
+    std::optional< std::uint64_t > mInputSize;
 };
 
 } // namespace zolta
