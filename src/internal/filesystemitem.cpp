@@ -28,12 +28,14 @@ FILETIME to_filetime( const timespec& time ) noexcept {
 } // namespace
 
 FilesystemItem::FilesystemItem( const fs::path& path, const tstring& inArchiveName, bool followSymlinks )
-    : mPath{ path }, mInArchivePath{ inArchiveName.empty() ? in_archive_path( path ) : fs::path{ inArchiveName } } {
+    : mPath{ path },
+      mInArchivePath{ inArchiveName.empty() ? in_archive_path( path ) : fs::path{ inArchiveName } },
+      mFollowSymlinks{ followSymlinks } {
     readStatus( followSymlinks );
 }
 
 FilesystemItem::FilesystemItem( const fs::directory_entry& entry, const fs::path& searchPath, bool followSymlinks )
-    : mPath{ entry.path() }, mInArchivePath{ in_archive_path( entry.path(), searchPath ) } {
+    : mPath{ entry.path() }, mInArchivePath{ in_archive_path( entry.path(), searchPath ) }, mFollowSymlinks{ followSymlinks } {
     readStatus( followSymlinks );
 }
 
@@ -79,6 +81,10 @@ bool FilesystemItem::isSymLink() const {
     return S_ISLNK( mMode );
 }
 
+bool FilesystemItem::isSpecialFile() const {
+    return !S_ISREG( mMode ) && !S_ISDIR( mMode ) && !S_ISLNK( mMode );
+}
+
 std::uint64_t FilesystemItem::size() const {
     return mSize;
 }
@@ -114,7 +120,7 @@ ComPtr< ISequentialInStream > FilesystemItem::openStream() const {
     if ( isSymLink() ) {
         return ComPtr< ISequentialInStream >{ make_com< CBufferInStream >( mLinkTarget ).get() };
     }
-    auto fileStream = make_com< CFileInStream >( mPath );
+    auto fileStream = make_com< CFileInStream >( mPath, mFollowSymlinks ? SymlinkPolicy::Follow : SymlinkPolicy::Refuse );
     if ( !fileStream->isOpen() ) {
         throw ZolException{ "Cannot open the input file",
                             std::error_code{ fileStream->openError(), std::system_category() },
