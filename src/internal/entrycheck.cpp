@@ -21,7 +21,7 @@ bool holds_several_items( const ZolInFormat& format ) {
 // Why the name cannot be a file item's in the format; empty when it can.
 tstring name_problem( const tstring& name, const ZolInFormat& format ) {
     if ( name.empty() ) {
-        return holds_several_items( format ) ? "a file needs a name in an archive that holds several items" : tstring{};
+        return holds_several_items( format ) ? "the archive holds several items, each under its own name" : tstring{};
     }
     return name.back() == '/' ? "a file's name may not end in '/'" : tstring{};
 }
@@ -48,7 +48,9 @@ Refusal refusal_of( const UpdateEntry& entry, const ZolInFormat& format ) {
     if ( problem.empty() ) {
         return {};
     }
-    const tstring what = item.path() == name ? "the file '" + name + "'" : "'" + item.path() + "' as '" + name + "'";
+    const tstring what = item.path() != name ? "'" + item.path() + "' as '" + name + "'"
+                         : name.empty()      ? tstring{ "a file without a name" }
+                                             : "the file '" + name + "'";
     return { "Cannot store " + what + ": " + problem, item.path(), make_error_code( ZolError::InvalidItemPath ) };
 }
 
@@ -83,7 +85,7 @@ void check_new_entries( const std::vector< UpdateEntry >& entries, const ZolInFo
         return;
     }
     if ( refused.size() > 1 ) {
-        firstMessage += " (and " + std::to_string( refused.size() - 1 ) + " more inputs that cannot be stored)";
+        firstMessage += " (and " + std::to_string( refused.size() - 1 ) + " more that cannot be stored)";
     }
     const std::error_code code = refused.front().second;
     throw ZolException( firstMessage, code, std::move( refused ) );
