@@ -72,18 +72,22 @@ TEST_CASE( "ZolArchiveReader: An empty tar written to memory opens from a buffer
            "[zolarchivereader][zolarchivewriter]" ) {
     const ZoltaLibrary lib{ sevenzip_lib_path() };
     const ZolArchiveWriter writer{ lib, ZolFormat::Tar };
-    std::vector< byte_t > archive;
-    writer.compressTo( archive );
-    REQUIRE_FALSE( archive.empty() );
+    std::vector< byte_t > written;
+    writer.compressTo( written );
+    REQUIRE_FALSE( written.empty() );
+    const std::vector< byte_t > recordOfZeros( 10240, 0 );  // as tar pads an empty archive
 
-    const ZolArchiveReader fromBuffer{ lib, archive, ZolFormat::Tar };
-    REQUIRE( fromBuffer.itemsCount() == 0 );
-    REQUIRE_NOTHROW( fromBuffer.test() );
+    for ( const std::vector< byte_t >* archive : std::vector< const std::vector< byte_t >* >{ &written, &recordOfZeros } ) {
+        INFO( "Size: " << archive->size() );
+        const ZolArchiveReader fromBuffer{ lib, *archive, ZolFormat::Tar };
+        REQUIRE( fromBuffer.itemsCount() == 0 );
+        REQUIRE_NOTHROW( fromBuffer.test() );
 
-    std::istringstream stream{ std::string( archive.begin(), archive.end() ) };
-    const ZolArchiveReader fromStream{ lib, stream, ZolFormat::Tar };
-    REQUIRE( fromStream.itemsCount() == 0 );
-    REQUIRE_NOTHROW( fromStream.test() );
+        std::istringstream stream{ std::string( archive->begin(), archive->end() ) };
+        const ZolArchiveReader fromStream{ lib, stream, ZolFormat::Tar };
+        REQUIRE( fromStream.itemsCount() == 0 );
+        REQUIRE_NOTHROW( fromStream.test() );
+    }
 }
 
 TEST_CASE( "ZolArchiveWriter: A device or FIFO is refused before anything is written, in every format",
