@@ -35,7 +35,9 @@ FilesystemItem::FilesystemItem( const fs::path& path, const tstring& inArchiveNa
 }
 
 FilesystemItem::FilesystemItem( const fs::directory_entry& entry, const fs::path& searchPath, bool followSymlinks )
-    : mPath{ entry.path() }, mInArchivePath{ in_archive_path( entry.path(), searchPath ) }, mFollowSymlinks{ followSymlinks } {
+    : mPath{ entry.path() },
+      mInArchivePath{ in_archive_path( entry.path(), searchPath ) },
+      mFollowSymlinks{ followSymlinks } {
     readStatus( followSymlinks );
 }
 
@@ -120,7 +122,8 @@ ComPtr< ISequentialInStream > FilesystemItem::openStream() const {
     if ( isSymLink() ) {
         return ComPtr< ISequentialInStream >{ make_com< CBufferInStream >( mLinkTarget ).get() };
     }
-    auto fileStream = make_com< CFileInStream >( mPath, mFollowSymlinks ? SymlinkPolicy::Follow : SymlinkPolicy::Refuse );
+    const SymlinkPolicy symlinks = mFollowSymlinks ? SymlinkPolicy::Follow : SymlinkPolicy::Refuse;
+    auto fileStream = make_com< CFileInStream >( mPath, symlinks );
     if ( !fileStream->isOpen() ) {
         throw ZolException{ "Cannot open the input file",
                             std::error_code{ fileStream->openError(), std::system_category() },

@@ -40,8 +40,8 @@ std::vector< byte_t > make_ar( const std::vector< ArMember >& members ) {
     std::string archive = "!<arch>\n";
     for ( const ArMember& member : members ) {
         archive += ar_field( member.name + "/", 16 ) + ar_field( "1356091200", 12 ) + ar_field( "0", 6 ) +
-                   ar_field( "0", 6 ) + ar_field( "100644", 8 ) + ar_field( std::to_string( member.content.size() ), 10 ) +
-                   "`\n";
+                   ar_field( "0", 6 ) + ar_field( "100644", 8 ) +
+                   ar_field( std::to_string( member.content.size() ), 10 ) + "`\n";
         archive += member.content;
         if ( archive.size() % 2 != 0 ) {
             archive += '\n';
@@ -126,7 +126,8 @@ TEST_CASE( "ZolArchiveReader: An archive cut short fails its test as damaged, in
 TEST_CASE( "ZolArchiveReader: A whole ar archive passes its test", "[zolarchivereader][damage]" ) {
     const ZoltaLibrary lib{ sevenzip_lib_path() };
     const ScratchDirectory scratch{ "test_archivedamage" };
-    const auto ar = make_ar( { { "debian-binary", "2.0\n" }, { "odd", "abc" }, { "data.tar", std::string( 3000, 'p' ) } } );
+    const auto ar =
+        make_ar( { { "debian-binary", "2.0\n" }, { "odd", "abc" }, { "data.tar", std::string( 3000, 'p' ) } } );
 
     for ( const Input input : { Input::File, Input::Buffer, Input::Stream } ) {
         INFO( "From a " << input_name( input ) );

@@ -12,6 +12,7 @@
 #include <zolta/zoltalibrary.hpp>
 
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,8 +77,9 @@ TEST_CASE( "ZolArchiveReader: An empty tar written to memory opens from a buffer
     writer.compressTo( written );
     REQUIRE_FALSE( written.empty() );
     const std::vector< byte_t > recordOfZeros( 10240, 0 );  // as tar pads an empty archive
+    const std::vector< const std::vector< byte_t >* > archives{ &written, &recordOfZeros };
 
-    for ( const std::vector< byte_t >* archive : std::vector< const std::vector< byte_t >* >{ &written, &recordOfZeros } ) {
+    for ( const std::vector< byte_t >* archive : archives ) {
         INFO( "Size: " << archive->size() );
         const ZolArchiveReader fromBuffer{ lib, *archive, ZolFormat::Tar };
         REQUIRE( fromBuffer.itemsCount() == 0 );
@@ -195,7 +197,8 @@ TEST_CASE( "ZolArchiveWriter: A file name that ends in '/' is refused before any
                 writer.addFile( to_tstring( scratch.path() / "file.txt" ), name );
             }
             Outputs outputs{ scratch.path() / ( std::string{ "out" } + testFormat.format.extension() ) };
-            require_refused_everywhere( writer, outputs, fromBuffer ? name : to_tstring( scratch.path() / "file.txt" ) );
+            const tstring refused = fromBuffer ? name : to_tstring( scratch.path() / "file.txt" );
+            require_refused_everywhere( writer, outputs, refused );
         }
     }
 }
@@ -216,7 +219,8 @@ TEST_CASE( "ZolArchiveWriter: An unnamed file is refused where the archive holds
         require_refused_everywhere( writer, outputs, "" );
     } else {
         writer.compressTo( to_tstring( archive ) );
-        REQUIRE( values_of( library_read_back( lib, archive, testFormat.format ) ) == std::vector< std::string >{ "data" } );
+        const std::vector< std::string > contents{ "data" };
+        REQUIRE( values_of( library_read_back( lib, archive, testFormat.format ) ) == contents );
     }
 }
 
@@ -243,6 +247,7 @@ TEST_CASE( "ZolArchiveEditor: A file is not renamed to a name that ends in '/'",
             }
         }
         editor.applyChanges();
-        REQUIRE( library_read_back( lib, archive, *format ) == std::map< std::string, std::string >{ { "a", "data" } } );
+        const std::map< std::string, std::string > unchanged{ { "a", "data" } };
+        REQUIRE( library_read_back( lib, archive, *format ) == unchanged );
     }
 }
