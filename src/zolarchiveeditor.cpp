@@ -3,6 +3,7 @@
 #include "zolta/zolexception.hpp"
 #include "zolta/zolinputarchive.hpp"
 #include "internal/archiveupdate.hpp"
+#include "internal/entrycheck.hpp"
 #include "internal/zolitemsvector.hpp"
 
 #include <string>
@@ -73,6 +74,9 @@ void ZolArchiveEditor::renameItem( std::uint32_t index, const tstring& newPath )
     if ( newPath.empty() ) {
         throw ZolException( "Cannot rename the item at the index " + std::to_string( index ) + " to an empty path",
                             std::make_error_code( std::errc::invalid_argument ) );
+    }
+    if ( !mArchive->isItemFolder( index ) ) {
+        check_file_rename( mArchive->itemAtIndex( index ).path(), newPath, compressionFormat() );
     }
     mEditedItems[ index ].newPath = newPath;
 }

@@ -77,6 +77,47 @@ ZolPropVariant engine_archive_property( IInArchive* archive, ZolProperty propert
     return value;
 }
 
+// The stream's size, its position left as it was; none when the stream cannot tell. Handlers
+// count the archive's offset and size from the stream's start.
+std::optional< std::uint64_t > stream_size( IInStream* stream ) noexcept {
+    UInt64 position = 0;
+    UInt64 end = 0;
+    if ( stream->Seek( 0, STREAM_SEEK_CUR, &position ) != S_OK || stream->Seek( 0, STREAM_SEEK_END, &end ) != S_OK ||
+         stream->Seek( static_cast< Int64 >( position ), STREAM_SEEK_SET, nullptr ) != S_OK ) {
+        return std::nullopt;
+    }
+    return end;
+}
+
+// A size or offset the engine gives: empty, or negative, counts as none.
+std::uint64_t unsigned_value( const ZolPropVariant& value ) {
+    if ( value.isUInt64() ) {
+        return value.getUInt64();
+    }
+    if ( value.isUInt32() ) {
+        return value.getUInt32();
+    }
+    if ( value.isInt64() && value.getInt64() > 0 ) {
+        return static_cast< std::uint64_t >( value.getInt64() );
+    }
+    return 0;
+}
+
+// The Tar handler takes any input that begins with zero blocks for an empty tar when its name
+// ends in ".tar", as the stand-in name of a buffer or stream does. Without a file name to vouch
+// for it, an empty tar must be nothing but those blocks (an ISO image, say, begins with zeros).
+bool is_unvouched_empty_tar( IInArchive* archive,
+                             const ZolInFormat& format,
+                             const tstring& archivePath,
+                             const std::optional< std::uint64_t >& inputSize ) {
+    UInt32 count = 0;
+    if ( format != ZolFormat::Tar || !archivePath.empty() || !inputSize ||
+         archive->GetNumberOfItems( &count ) != S_OK || count != 0 ) {
+        return false;
+    }
+    return unsigned_value( engine_archive_property( archive, ZolProperty::PhySize ) ) < *inputSize;
+}
+
 } // namespace
 
 ZolInputArchive::ConstIterator::ConstIterator( std::uint32_t itemIndex, const ZolInputArchive& archive ) noexcept
@@ -146,8 +187,12 @@ void ZolInputArchive::openArchive( IInStream* inStream, ArchiveStartOffset start
     const auto openCallback = make_com< ArchiveOpenCallback >( mHandler, fs::path{ mArchivePath } );
     const UInt64 archiveStart = 0;
     const UInt64* maxCheckStartPosition = startOffset == ArchiveStartOffset::FileStart ? &archiveStart : nullptr;
+    const std::optional< std::uint64_t > inputSize = stream_size( inStream );
     // S_FALSE means "not an archive of this format": anything but S_OK is a failure.
-    const HRESULT result = engineArchive->Open( inStream, maxCheckStartPosition, openCallback.get() );
+    HRESULT result = engineArchive->Open( inStream, maxCheckStartPosition, openCallback.get() );
+    if ( result == S_OK && is_unvouched_empty_tar( engineArchive.get(), mHandler.format(), mArchivePath, inputSize ) ) {
+        result = S_FALSE;
+    }
     if ( result != S_OK ) {
         engineArchive->Close();
         if ( openCallback->passwordError() ) {
@@ -162,6 +207,9 @@ void ZolInputArchive::openArchive( IInStream* inStream, ArchiveStartOffset start
         throw ZolException( "Could not open the archive", code, mArchivePath );
     }
     mInArchive.reset( engineArchive.detach() );
+    if ( !openCallback->openedFurtherVolumes() ) {
+        mInputSize = inputSize;
+    }
     // The split handler finds the last volume by asking for the one after it.
     if ( mHandler.format() != ZolFormat::Split ) {
         mMissingVolumes = openCallback->missingVolumes();
@@ -183,6 +231,15 @@ bool ZolInputArchive::continuesPastInput() const {
     return false;
 }
 
+bool ZolInputArchive::endsPastInput() const {
+    if ( !mInputSize ) {
+        return false;
+    }
+    const std::uint64_t physicalSize = unsigned_value( engine_archive_property( mInArchive.get(), ZolProperty::PhySize ) );
+    const std::uint64_t offset = unsigned_value( engine_archive_property( mInArchive.get(), ZolProperty::Offset ) );
+    return offset > *mInputSize || physicalSize > *mInputSize - offset;
+}
+
 void ZolInputArchive::throwIfDamaged() const {
     ArchiveDamage damage;
     const ZolPropVariant errorFlags = engine_archive_property( mInArchive.get(), ZolProperty::ErrorFlags );
@@ -190,6 +247,7 @@ void ZolInputArchive::throwIfDamaged() const {
     const ZolPropVariant engineError = engine_archive_property( mInArchive.get(), ZolProperty::Error );
     damage.engineError = engineError.isString() ? engineError.getString() : tstring{};
     damage.missingVolumes = mMissingVolumes;
+    damage.endsPastInput = endsPastInput();
     if ( damage.missingVolumes.empty() && damage.engineError.empty() ) {
         damage.continuesPastInput = continuesPastInput();
     }

@@ -38,6 +38,7 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     // Items are told by their index in the opened archive, or by their path in it.
     // An index that is not below the item count throws ZolError::InvalidIndex, a deleted item
     // ZolError::ItemMarkedAsDeleted.
+    // A file's new path may not end in '/' (ZolError::InvalidItemPath).
     void renameItem( std::uint32_t index, const tstring& newPath );
     void renameItem( const tstring& oldPath, const tstring& newPath );
 

@@ -47,7 +47,9 @@ class ZolArchiveWriter : public ZolAbstractArchiveCreator, public ZolOutputArchi
 
     // Writes the archive; with an update mode an archive already at outFile is updated.
     // The file (or set of volumes) is replaced only when the new archive is complete, as one
-    // change; a symbolic link at outFile stays and the file it names is replaced.
+    // change; a symbolic link at outFile stays and the file it names is replaced. Before anything
+    // is written, throws ZolException naming the inputs that cannot be stored: a device, FIFO or
+    // socket, and a file whose name ends in '/' (or is empty, in a format that holds several items).
     void compressTo( const tstring& outFile ) const;
     void compressTo( std::vector< byte_t >& outBuffer ) const;
     void compressTo( std::ostream& outStream ) const;

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -154,6 +155,9 @@ class ZolInputArchive {
     // Whether an item of a volume goes on in a further volume that was not given.
     bool continuesPastInput() const;
 
+    // Whether the archive, by the size the engine gives it, reaches past the end of the input.
+    bool endsPastInput() const;
+
     void throwIfDamaged() const;
 
     // Closes and releases the engine's handler of the archive.
@@ -166,6 +170,8 @@ class ZolInputArchive {
     tstring mArchivePath;
     bool mIsMultiVolumeInput;
     std::vector< tstring > mMissingVolumes;
+    // The size of the input; unknown when the engine read further volumes beside it.
+    std::optional< std::uint64_t > mInputSize;
 };
 
 } // namespace zolta

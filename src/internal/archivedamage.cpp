@@ -29,6 +29,9 @@ constexpr ErrorFlag kErrorFlags[] = { { "not an archive of this format", Operati
 
 constexpr std::uint32_t kKnownFlags = ( 1U << ( sizeof( kErrorFlags ) / sizeof( kErrorFlags[ 0 ] ) ) ) - 1U;
 
+// The engine's flag of an archive cut short ("unexpected end of archive" above).
+constexpr std::uint32_t kUnexpectedEndFlag = 1U << 5U;
+
 } // namespace
 
 void throw_if_damaged( const ArchiveDamage& damage, const tstring& archivePath ) {
@@ -36,9 +39,11 @@ void throw_if_damaged( const ArchiveDamage& damage, const tstring& archivePath )
     // A missing volume is usually what cut the rest short, so it gives the code.
     const bool volumeMissing = !damage.missingVolumes.empty() || damage.continuesPastInput;
     std::error_code code = volumeMissing ? make_error_code( OperationResult::Unavailable ) : std::error_code{};
+    // An archive that ends past its input is cut short, whether the handler says so or not.
+    const std::uint32_t errorFlags = damage.errorFlags | ( damage.endsPastInput ? kUnexpectedEndFlag : 0U );
     std::uint32_t bit = 1;
     for ( const auto& flag : kErrorFlags ) {
-        if ( ( damage.errorFlags & bit ) != 0 ) {
+        if ( ( errorFlags & bit ) != 0 ) {
             findings.emplace_back( flag.text );
             if ( !code ) {
                 code = make_error_code( flag.result );
@@ -46,7 +51,7 @@ void throw_if_damaged( const ArchiveDamage& damage, const tstring& archivePath )
         }
         bit <<= 1U;
     }
-    if ( ( damage.errorFlags & ~kKnownFlags ) != 0 ) {
+    if ( ( errorFlags & ~kKnownFlags ) != 0 ) {
         findings.emplace_back( "unknown error" );
     }
     if ( !damage.engineError.empty() ) {

@@ -3,6 +3,7 @@
 #include "internal/cfileinstream.hpp"
 #include "internal/passwordcheck.hpp"
 #include "internal/stringutil.hpp"
+#include "internal/writableformat.hpp"
 
 #include <system_error>
 #include <utility>
@@ -23,6 +24,25 @@ HRESULT set_string_property( const tstring& text, PROPVARIANT* value ) noexcept 
     }
     value->vt = VT_BSTR;
     return S_OK;
+}
+
+// The name the engine goes by: the archive file's own, or, for a buffer or a stream, a stand-in
+// with the format's extension (the Tar handler takes an empty archive only under a ".tar" name).
+tstring archive_name( const fs::path& archivePath, const ZolInFormat& format ) {
+    if ( !archivePath.empty() ) {
+        return archivePath.filename().string();
+    }
+    const ZolInOutFormat* writable = writable_format( format );
+    return writable != nullptr ? tstring{ "archive" } + writable->extension() : tstring{};
+}
+
+HRESULT set_name_property( const fs::path& archivePath, const ZolInFormat& format, PROPVARIANT* value ) noexcept {
+    try {
+        const tstring name = archive_name( archivePath, format );
+        return name.empty() ? S_OK : set_string_property( name, value );
+    } catch ( ... ) {
+        return E_OUTOFMEMORY;
+    }
 }
 
 // A further volume must be a plain file name: nothing may lead out of the archive's folder.
@@ -56,7 +76,7 @@ HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* passwo
 }
 
 ArchiveOpenCallback::ArchiveOpenCallback( const ZolAbstractArchiveHandler& handler, fs::path archivePath )
-    : mHandler{ handler }, mArchivePath{ std::move( archivePath ) }, mPasswordWasAsked{ false } {}
+    : mHandler{ handler }, mArchivePath{ std::move( archivePath ) }, mPasswordWasAsked{ false }, mVolumesOpened{ 0 } {}
 
 bool ArchiveOpenCallback::passwordWasAsked() const noexcept {
     return mPasswordWasAsked;
@@ -64,6 +84,10 @@ bool ArchiveOpenCallback::passwordWasAsked() const noexcept {
 
 const std::vector< tstring >& ArchiveOpenCallback::missingVolumes() const noexcept {
     return mMissingVolumes;
+}
+
+bool ArchiveOpenCallback::openedFurtherVolumes() const noexcept {
+    return mVolumesOpened > 0;
 }
 
 HRESULT ArchiveOpenCallback::SetTotal( const UInt64* /*files*/, const UInt64* /*bytes*/ ) noexcept {
@@ -79,12 +103,13 @@ HRESULT ArchiveOpenCallback::GetProperty( PROPID propId, PROPVARIANT* value ) no
         return E_POINTER;
     }
     value->vt = VT_EMPTY;
+    if ( propId == kpidName ) {
+        return set_name_property( mArchivePath, mHandler.format(), value );
+    }
     if ( mArchivePath.empty() ) {
         return S_OK;
     }
     switch ( propId ) {
-        case kpidName:
-            return set_string_property( mArchivePath.filename().string(), value );
         case kpidIsDir:
             value->vt = VT_BOOL;
             value->boolVal = VARIANT_FALSE;
@@ -116,6 +141,7 @@ HRESULT ArchiveOpenCallback::GetStream( const wchar_t* name, IInStream** inStrea
         if ( !mArchivePath.empty() && is_plain_file_name( volumeName ) ) {
             auto volume = make_com< CFileInStream >( mArchivePath.parent_path() / volumeName );
             if ( volume->isOpen() ) {
+                ++mVolumesOpened;
                 *inStream = volume.detach();
                 return S_OK;
             }

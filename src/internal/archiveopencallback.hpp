@@ -10,8 +10,9 @@
 
 namespace zolta {
 
-// Answers the engine while it opens an archive: the password, and for a path input the
-// archive's name and its further volumes (siblings in the same folder).
+// Answers the engine while it opens an archive: the password, the archive's name (for a buffer
+// or stream input a stand-in with the format's extension), and for a path input its further
+// volumes (siblings in the same folder).
 class ArchiveOpenCallback final
     : public ComObject< IArchiveOpenCallback, IArchiveOpenVolumeCallback, ICryptoGetTextPassword > {
   public:
@@ -23,6 +24,9 @@ class ArchiveOpenCallback final
 
     // The volumes the engine asked for and did not get, by the names it gave.
     const std::vector< tstring >& missingVolumes() const noexcept;
+
+    // Whether the engine read further volumes beside the input it was given.
+    bool openedFurtherVolumes() const noexcept;
 
     // Why no password could be given (the caller's callback threw, or its answer was refused).
     std::exception_ptr passwordError() const noexcept;
@@ -42,6 +46,7 @@ class ArchiveOpenCallback final
     fs::path mArchivePath;
     bool mPasswordWasAsked;
     std::vector< tstring > mMissingVolumes;
+    unsigned mVolumesOpened;
     std::exception_ptr mPasswordError;
 };
 

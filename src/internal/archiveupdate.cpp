@@ -1,6 +1,7 @@
 #include "internal/archiveupdate.hpp"
 
 #include "internal/cmultivolumeoutstream.hpp"
+#include "internal/entrycheck.hpp"
 #include "internal/temparchivedirectory.hpp"
 #include "internal/volumepath.hpp"
 #include "internal/zolitemsvector.hpp"
@@ -101,6 +102,7 @@ void update_archive( const ZolAbstractArchiveHandler& handler,
                      ISequentialOutStream* outStream,
                      const std::vector< UpdateEntry >& entries,
                      IInArchive* archive ) {
+    check_new_entries( entries, handler.format() );
     const auto callback = make_com< UpdateCallback >( handler, entries, archive );
     const HRESULT result = outArchive->UpdateItems( outStream, static_cast< UInt32 >( entries.size() ), callback.get() );
     if ( const std::exception_ptr callerError = callback->callerError() ) {

@@ -14,8 +14,9 @@ namespace zolta {
 namespace {
 
 // Opened without blocking, so that a FIFO with no writer cannot hold the caller up.
-int open_for_reading( const fs::path& filePath ) noexcept {
-    return ::open( filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY );
+int open_for_reading( const fs::path& filePath, SymlinkPolicy symlinks ) noexcept {
+    const int linkFlag = symlinks == SymlinkPolicy::Refuse ? O_NOFOLLOW : 0;
+    return ::open( filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | linkFlag );
 }
 
 // 0 for a file that can be read as an archive: a regular file or a block device, both of a
@@ -41,8 +42,8 @@ int refusal_of( int file ) noexcept {
 
 } // namespace
 
-CFileInStream::CFileInStream( const fs::path& filePath ) noexcept
-    : mFile{ open_for_reading( filePath ) }, mOpenError{ mFile.isValid() ? 0 : errno }, mPosition{ 0 } {
+CFileInStream::CFileInStream( const fs::path& filePath, SymlinkPolicy symlinks ) noexcept
+    : mFile{ open_for_reading( filePath, symlinks ) }, mOpenError{ mFile.isValid() ? 0 : errno }, mPosition{ 0 } {
     if ( mOpenError == ENXIO ) {
         mOpenError = kNotAFileError;  // a socket, or a device without its driver
     }

@@ -13,10 +13,13 @@ namespace zolta {
 // no archive, and reading one may never end (/dev/zero) or never begin (a FIFO without writer).
 constexpr int kNotAFileError = ENODEV;
 
+// What opening a path that is a symbolic link does: open its target, or fail with ELOOP.
+enum class SymlinkPolicy { Follow, Refuse };
+
 // Reads a regular file or a block device; check isOpen() after construction.
 class CFileInStream final : public ComObject< IInStream, IStreamGetSize > {
   public:
-    explicit CFileInStream( const fs::path& filePath ) noexcept;
+    explicit CFileInStream( const fs::path& filePath, SymlinkPolicy symlinks = SymlinkPolicy::Follow ) noexcept;
 
     bool isOpen() const noexcept;
 

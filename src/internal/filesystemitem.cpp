@@ -20,12 +20,16 @@ namespace {
 } // namespace
 
 FilesystemItem::FilesystemItem( const fs::path& path, const tstring& inArchiveName, bool followSymlinks )
-    : mPath{ path }, mInArchivePath{ inArchiveName.empty() ? in_archive_path( path ) : fs::path{ inArchiveName } } {
+    : mPath{ path },
+      mInArchivePath{ inArchiveName.empty() ? in_archive_path( path ) : fs::path{ inArchiveName } },
+      mFollowSymlinks{ followSymlinks } {
     readStatus( followSymlinks );
 }
 
 FilesystemItem::FilesystemItem( const fs::directory_entry& entry, const fs::path& searchPath, bool followSymlinks )
-    : mPath{ entry.path() }, mInArchivePath{ in_archive_path( entry.path(), searchPath ) } {
+    : mPath{ entry.path() },
+      mInArchivePath{ in_archive_path( entry.path(), searchPath ) },
+      mFollowSymlinks{ followSymlinks } {
     readStatus( followSymlinks );
 }
 
@@ -71,6 +75,10 @@ bool FilesystemItem::isSymLink() const {
     return S_ISLNK( mMode );
 }
 
+bool FilesystemItem::isSpecialFile() const {
+    return !S_ISREG( mMode ) && !S_ISDIR( mMode ) && !S_ISLNK( mMode );
+}
+
 std::uint64_t FilesystemItem::size() const {
     return mSize;
 }
@@ -106,7 +114,8 @@ ComPtr< ISequentialInStream > FilesystemItem::openStream() const {
     if ( isSymLink() ) {
         return ComPtr< ISequentialInStream >{ make_com< CBufferInStream >( mLinkTarget ).get() };
     }
-    auto fileStream = make_com< CFileInStream >( mPath );
+    const SymlinkPolicy symlinks = mFollowSymlinks ? SymlinkPolicy::Follow : SymlinkPolicy::Refuse;
+    auto fileStream = make_com< CFileInStream >( mPath, symlinks );
     if ( !fileStream->isOpen() ) {
         throw ZolException{ "Cannot open the input file",
                             std::error_code{ fileStream->openError(), std::system_category() },

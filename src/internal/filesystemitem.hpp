@@ -24,13 +24,17 @@ class FilesystemItem final : public GenericInputItem {
     tstring path() const override;
     std::uint32_t attributes() const override;
 
+    // A device, FIFO or socket, which holds no file content to store.
+    bool isSpecialFile() const override;
+
     fs::path inArchivePath() const override;
     FILETIME creationTime() const override;
     FILETIME lastAccessTime() const override;
     FILETIME lastWriteTime() const override;
 
     // A regular file is read from disk; a symbolic link that is not followed gives its target
-    // text (how the 7z and Zip handlers store links).
+    // text (how the 7z and Zip handlers store links). Where links are not followed, a file
+    // replaced by a link since it was indexed is refused rather than read through the link.
     ComPtr< ISequentialInStream > openStream() const override;
 
   private:
@@ -39,6 +43,7 @@ class FilesystemItem final : public GenericInputItem {
 
     fs::path mPath;
     fs::path mInArchivePath;
+    bool mFollowSymlinks;
     std::uint32_t mMode = 0;
     std::uint64_t mSize = 0;
     FILETIME mCreationTime{};

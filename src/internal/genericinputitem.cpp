@@ -20,6 +20,10 @@ tstring engine_item_path( const fs::path& inArchivePath ) {
 
 } // namespace
 
+bool GenericInputItem::isSpecialFile() const {
+    return false;
+}
+
 tstring GenericInputItem::name() const {
     return fs::path{ engine_item_path( inArchivePath() ) }.filename().string();
 }

@@ -18,6 +18,9 @@ class GenericInputItem : public ZolGenericItem {
     // The path under which the item is stored in the archive.
     virtual fs::path inArchivePath() const = 0;
 
+    // Whether the item is neither a regular file, a folder nor a symbolic link.
+    virtual bool isSpecialFile() const;
+
     virtual FILETIME creationTime() const = 0;
     virtual FILETIME lastAccessTime() const = 0;
     virtual FILETIME lastWriteTime() const = 0;

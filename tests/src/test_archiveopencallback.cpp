@@ -113,3 +113,33 @@ TEST_CASE( "ArchiveOpenCallback: Inputs without a path have no further volumes",
     REQUIRE( callback->GetStream( L"archive.r00", &volume ) == S_FALSE );
     REQUIRE( volume == nullptr );
 }
+
+namespace {
+
+class FormatHandler final : public ZolAbstractArchiveHandler {
+  public:
+    FormatHandler( const ZoltaLibrary& library, const ZolInOutFormat& format )
+        : ZolAbstractArchiveHandler{ library }, mFormat{ format } {}
+
+    const ZolInFormat& format() const override { return mFormat; }
+
+  private:
+    const ZolInOutFormat& mFormat;
+};
+
+} // namespace
+
+TEST_CASE( "ArchiveOpenCallback: A buffer or stream of a writable format goes by a name with its extension",
+           "[archiveopencallback]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    for ( const ZolInOutFormat* format : { &ZolFormat::SevenZip, &ZolFormat::Zip, &ZolFormat::Tar, &ZolFormat::Wim,
+                                           &ZolFormat::BZip2, &ZolFormat::GZip, &ZolFormat::Xz } ) {
+        INFO( "Extension: " << format->extension() );
+        const FormatHandler handler{ lib, *format };
+        const auto callback = make_com< ArchiveOpenCallback >( handler, fs::path{} );
+        ZolPropVariant name;
+        REQUIRE( callback->GetProperty( kpidName, &name ) == S_OK );
+        REQUIRE( name.isString() );
+        REQUIRE( fs::path{ name.getString() }.extension().string() == format->extension() );
+    }
+}

@@ -1,0 +1,253 @@
+#include <catch2/catch.hpp>
+
+#include "sevenzip_cli.hpp"
+#include "test_fixtures.hpp"
+
+#include <zolta/zolarchiveeditor.hpp>
+#include <zolta/zolarchivereader.hpp>
+#include <zolta/zolarchivewriter.hpp>
+#include <zolta/zolerrorcode.hpp>
+#include <zolta/zolexception.hpp>
+#include <zolta/zolformat.hpp>
+#include <zolta/zoltalibrary.hpp>
+
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+using namespace zolta;
+using namespace zolta::test;
+
+namespace {
+
+const std::vector< byte_t > kPreviousBytes{ 'o', 'l', 'd' };
+
+// What a refused write left: no archive at the path, the buffer as it was, nothing in the stream.
+struct Outputs {
+    fs::path file;
+    std::vector< byte_t > buffer = kPreviousBytes;
+    std::ostringstream stream{};
+
+    void requireUntouched() const {
+        REQUIRE_FALSE( fs::exists( fs::symlink_status( file ) ) );
+        REQUIRE( buffer == kPreviousBytes );
+        REQUIRE( stream.str().empty() );
+    }
+};
+
+bool has_failed_file( const ZolException& error, const tstring& path ) {
+    for ( const auto& failed : error.failedFiles() ) {
+        if ( failed.first == path ) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every form of compressTo throws, naming `refused` in its message and among its failed files,
+// and leaves its output untouched.
+void require_refused_everywhere( const ZolArchiveWriter& writer, Outputs& outputs, const tstring& refused ) {
+    const std::vector< std::function< void() > > writes{ [ & ] { writer.compressTo( to_tstring( outputs.file ) ); },
+                                                         [ & ] { writer.compressTo( outputs.buffer ); },
+                                                         [ & ] { writer.compressTo( outputs.stream ); } };
+    for ( const auto& write : writes ) {
+        try {
+            write();
+            FAIL( "The write succeeded" );
+        } catch ( const ZolException& error ) {
+            INFO( "Error: " << error.what() );
+            REQUIRE_THAT( error.what(), Catch::Contains( refused ) );
+            REQUIRE( has_failed_file( error, refused ) );
+        }
+    }
+    outputs.requireUntouched();
+}
+
+} // namespace
+
+TEST_CASE( "ZolArchiveReader: An empty tar written to memory opens from a buffer and a stream",
+           "[zolarchivereader][zolarchivewriter]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ZolArchiveWriter writer{ lib, ZolFormat::Tar };
+    std::vector< byte_t > written;
+    writer.compressTo( written );
+    REQUIRE_FALSE( written.empty() );
+    const std::vector< byte_t > recordOfZeros( 10240, 0 );  // as tar pads an empty archive
+    const std::vector< const std::vector< byte_t >* > archives{ &written, &recordOfZeros };
+
+    for ( const std::vector< byte_t >* archive : archives ) {
+        INFO( "Size: " << archive->size() );
+        const ZolArchiveReader fromBuffer{ lib, *archive, ZolFormat::Tar };
+        REQUIRE( fromBuffer.itemsCount() == 0 );
+        REQUIRE_NOTHROW( fromBuffer.test() );
+
+        std::istringstream stream{ std::string( archive->begin(), archive->end() ) };
+        const ZolArchiveReader fromStream{ lib, stream, ZolFormat::Tar };
+        REQUIRE( fromStream.itemsCount() == 0 );
+        REQUIRE_NOTHROW( fromStream.test() );
+    }
+}
+
+TEST_CASE( "ZolArchiveWriter: A device or FIFO is refused before anything is written, in every format",
+           "[zolarchivewriter][inputs]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    const fs::path fifo = scratch.path() / "fifo";
+    REQUIRE( ::mkfifo( fifo.c_str(), 0600 ) == 0 );
+    auto testFormat = GENERATE( from_range( all_writable_formats() ) );
+
+    for ( const fs::path& input : { fs::path{ "/dev/zero" }, fs::path{ "/dev/null" }, fifo } ) {
+        for ( const bool storeLinks : { false, true } ) {
+            INFO( "Format: " << testFormat.name << ", input: " << input << ", links stored: " << storeLinks );
+            ZolArchiveWriter writer{ lib, testFormat.format };
+            writer.setStoreSymbolicLinks( storeLinks );
+            writer.addFile( to_tstring( input ), "input.bin" );
+            Outputs outputs{ scratch.path() / ( std::string{ "out" } + testFormat.format.extension() ) };
+            require_refused_everywhere( writer, outputs, to_tstring( input ) );
+        }
+    }
+}
+
+TEST_CASE( "ZolArchiveWriter: A FIFO found in a folder is refused with the rest of the folder",
+           "[zolarchivewriter][inputs]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    const fs::path folder = scratch.path() / "folder";
+    fs::create_directory( folder );
+    write_text_file( folder / "a.txt", "a" );
+    REQUIRE( ::mkfifo( ( folder / "fifo" ).c_str(), 0600 ) == 0 );
+
+    for ( const ZolInOutFormat* format : { &ZolFormat::SevenZip, &ZolFormat::Zip, &ZolFormat::Tar, &ZolFormat::Wim } ) {
+        INFO( "Extension: " << format->extension() );
+        ZolArchiveWriter writer{ lib, *format };
+        writer.addDirectory( to_tstring( folder ) );
+        Outputs outputs{ scratch.path() / ( std::string{ "out" } + format->extension() ) };
+        require_refused_everywhere( writer, outputs, to_tstring( folder / "fifo" ) );
+    }
+}
+
+TEST_CASE( "ZolArchiveEditor: A device as an item's new content is refused, the archive left as it was",
+           "[zolarchiveeditor][inputs]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    const std::vector< byte_t > content{ 'k', 'e', 'p', 't' };
+
+    for ( const ZolInOutFormat* format : { &ZolFormat::SevenZip, &ZolFormat::Zip, &ZolFormat::Tar, &ZolFormat::Wim } ) {
+        INFO( "Extension: " << format->extension() );
+        const fs::path archive = scratch.path() / ( std::string{ "edited" } + format->extension() );
+        ZolArchiveWriter writer{ lib, *format };
+        writer.addFile( content, "kept.txt" );
+        writer.compressTo( to_tstring( archive ) );
+        const std::string before = read_text_file( archive );
+
+        ZolArchiveEditor editor{ lib, to_tstring( archive ), *format };
+        editor.updateItem( 0, tstring{ "/dev/zero" } );
+        REQUIRE_THROWS_WITH( editor.applyChanges(), Catch::Contains( "/dev/zero" ) );
+        REQUIRE( read_text_file( archive ) == before );
+    }
+}
+
+TEST_CASE( "ZolArchiveWriter: With links stored, a file replaced by a link after indexing is not read through it",
+           "[zolarchivewriter][inputs]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    write_text_file( scratch.path() / "secret.txt", "secret" );
+
+    for ( const ZolInOutFormat* format : { &ZolFormat::SevenZip, &ZolFormat::Zip, &ZolFormat::Tar, &ZolFormat::Wim } ) {
+        INFO( "Extension: " << format->extension() );
+        const fs::path input = scratch.path() / "plain.txt";
+        write_text_file( input, "plain" );
+        ZolArchiveWriter writer{ lib, *format };
+        writer.setStoreSymbolicLinks( true );
+        writer.addFile( to_tstring( input ) );
+        fs::remove( input );
+        fs::create_symlink( scratch.path() / "secret.txt", input );
+
+        const fs::path archive = scratch.path() / ( std::string{ "out" } + format->extension() );
+        try {
+            writer.compressTo( to_tstring( archive ) );
+            FAIL( "The write succeeded" );
+        } catch ( const ZolException& error ) {
+            REQUIRE( has_failed_file( error, to_tstring( input ) ) );
+        }
+        REQUIRE_FALSE( fs::exists( archive ) );
+        fs::remove( input );
+    }
+}
+
+TEST_CASE( "ZolArchiveWriter: A file name that ends in '/' is refused before anything is written, in every format",
+           "[zolarchivewriter][names]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    const std::vector< byte_t > content{ 'd', 'a', 't', 'a' };
+    write_text_file( scratch.path() / "file.txt", "data" );
+    auto testFormat = GENERATE( from_range( all_writable_formats() ) );
+
+    for ( const tstring name : { "/", "//", "b/", "dir/b/" } ) {
+        for ( const bool fromBuffer : { true, false } ) {
+            INFO( "Format: " << testFormat.name << ", name: " << name << ( fromBuffer ? ", a buffer" : ", a file" ) );
+            ZolArchiveWriter writer{ lib, testFormat.format };
+            if ( fromBuffer ) {
+                writer.addFile( content, name );
+            } else {
+                writer.addFile( to_tstring( scratch.path() / "file.txt" ), name );
+            }
+            Outputs outputs{ scratch.path() / ( std::string{ "out" } + testFormat.format.extension() ) };
+            const tstring refused = fromBuffer ? name : to_tstring( scratch.path() / "file.txt" );
+            require_refused_everywhere( writer, outputs, refused );
+        }
+    }
+}
+
+TEST_CASE( "ZolArchiveWriter: An unnamed file is refused where the archive holds several items",
+           "[zolarchivewriter][names]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    const std::vector< byte_t > content{ 'd', 'a', 't', 'a' };
+    auto testFormat = GENERATE( from_range( all_writable_formats() ) );
+    INFO( "Format: " << testFormat.name );
+
+    ZolArchiveWriter writer{ lib, testFormat.format };
+    writer.addFile( content, "" );
+    const fs::path archive = scratch.path() / ( std::string{ "out" } + testFormat.format.extension() );
+    if ( testFormat.format.hasFeature( ZolFormatFeature::MultipleFiles ) ) {
+        Outputs outputs{ archive };
+        require_refused_everywhere( writer, outputs, "" );
+    } else {
+        writer.compressTo( to_tstring( archive ) );
+        const std::vector< std::string > contents{ "data" };
+        REQUIRE( values_of( library_read_back( lib, archive, testFormat.format ) ) == contents );
+    }
+}
+
+TEST_CASE( "ZolArchiveEditor: A file is not renamed to a name that ends in '/'", "[zolarchiveeditor][names]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    const std::vector< byte_t > content{ 'd', 'a', 't', 'a' };
+
+    for ( const ZolInOutFormat* format : { &ZolFormat::SevenZip, &ZolFormat::Zip, &ZolFormat::Tar, &ZolFormat::Wim } ) {
+        INFO( "Extension: " << format->extension() );
+        const fs::path archive = scratch.path() / ( std::string{ "renamed" } + format->extension() );
+        ZolArchiveWriter writer{ lib, *format };
+        writer.addFile( content, "a" );
+        writer.compressTo( to_tstring( archive ) );
+
+        ZolArchiveEditor editor{ lib, to_tstring( archive ), *format };
+        for ( const tstring name : { "b/", "/", "dir/b/" } ) {
+            try {
+                editor.renameItem( 0, name );
+                FAIL( "The rename was taken" );
+            } catch ( const ZolException& error ) {
+                REQUIRE_THAT( error.what(), Catch::Contains( "'" + name + "'" ) );
+                REQUIRE( error.code() == make_error_code( ZolError::InvalidItemPath ) );
+            }
+        }
+        editor.applyChanges();
+        const std::map< std::string, std::string > unchanged{ { "a", "data" } };
+        REQUIRE( library_read_back( lib, archive, *format ) == unchanged );
+    }
+}
