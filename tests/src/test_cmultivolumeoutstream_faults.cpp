@@ -1,6 +1,7 @@
 #include <catch2/catch.hpp>
 
 #include "sevenzip_cli.hpp"
+#include "test_content.hpp"
 #include "test_fixtures.hpp"
 
 #include <zolta/zolarchiveeditor.hpp>
@@ -19,30 +20,6 @@ using namespace zolta::test;
 namespace {
 
 constexpr std::uint64_t kVolumeSize = 30000;
-
-// Digits that hardly compress, so that the archive's size follows the content's.
-std::string numbers( std::size_t size, unsigned seed ) {
-    std::string text;
-    for ( unsigned value = seed; text.size() < size; ++value ) {
-        text += std::to_string( value * 2654435761u );
-    }
-    text.resize( size );
-    return text;
-}
-
-std::vector< byte_t > as_bytes( const std::string& text ) {
-    return std::vector< byte_t >( text.begin(), text.end() );
-}
-
-// The names of the folder's entries, sorted.
-std::vector< std::string > entries_of( const fs::path& directory ) {
-    std::vector< std::string > names;
-    for ( const auto& entry : fs::directory_iterator( directory ) ) {
-        names.push_back( entry.path().filename().string() );
-    }
-    std::sort( names.begin(), names.end() );
-    return names;
-}
 
 std::vector< std::string > volume_names( const std::string& base, std::size_t count ) {
     std::vector< std::string > names;
@@ -72,7 +49,7 @@ void require_volume_set( const ZoltaLibrary& lib, const fs::path& firstVolume, s
     const ZolArchiveReader reader{ lib, to_tstring( firstVolume ), ZolFormat::SevenZip };
     const std::uint32_t count = reader.volumesCount();
     const std::string base = firstVolume.stem().string();
-    REQUIRE( entries_of( firstVolume.parent_path() ) == volume_names( base, count ) );
+    REQUIRE( sorted_entry_names( firstVolume.parent_path() ) == volume_names( base, count ) );
     for ( std::uint32_t number = 1; number < count; ++number ) {
         REQUIRE( fs::file_size( firstVolume.parent_path() / volume_names( base, count )[ number - 1 ] ) == volumeSize );
     }
@@ -85,12 +62,12 @@ TEST_CASE( "CMultiVolumeOutStream: A set written over a longer one leaves none o
     const ZoltaLibrary lib{ sevenzip_lib_path() };
     const ScratchDirectory scratch{ "test_cmultivolumeoutstream" };
     const fs::path archive = scratch.path() / "set.7z";
-    write_volumes( lib, archive, { { "long.txt", numbers( 170000, 1 ) } } );
-    REQUIRE( entries_of( scratch.path() ).size() == 6u );
+    write_volumes( lib, archive, { { "long.txt", incompressible_text( 170000, 1 ) } } );
+    REQUIRE( sorted_entry_names( scratch.path() ).size() == 6u );
 
-    const std::string shorter = numbers( 80000, 2 );
+    const std::string shorter = incompressible_text( 80000, 2 );
     write_volumes( lib, archive, { { "short.txt", shorter } } );
-    REQUIRE( entries_of( scratch.path() ) == volume_names( "set.7z", 3 ) );
+    REQUIRE( sorted_entry_names( scratch.path() ) == volume_names( "set.7z", 3 ) );
     const fs::path firstVolume = scratch.path() / "set.7z.001";
     REQUIRE( library_read_back( lib, firstVolume, ZolFormat::SevenZip ) == std::map< std::string, std::string >{ { "short.txt", shorter } } );
     const ZolArchiveReader split{ lib, to_tstring( firstVolume ), ZolFormat::Split };
@@ -103,27 +80,27 @@ TEST_CASE( "CMultiVolumeOutStream: An edited set of volumes is written back in v
     const ScratchDirectory scratch{ "test_cmultivolumeoutstream" };
     const fs::path archive = scratch.path() / "edited.7z";
     const fs::path firstVolume = scratch.path() / "edited.7z.001";
-    const std::string big = numbers( 100000, 3 );
+    const std::string big = incompressible_text( 100000, 3 );
     const std::string small = "a small file";
     write_volumes( lib, archive, { { "big.txt", big }, { "small.txt", small } } );
-    REQUIRE( entries_of( scratch.path() ).size() == 4u );
+    REQUIRE( sorted_entry_names( scratch.path() ).size() == 4u );
 
     ZolArchiveEditor editor{ lib, to_tstring( firstVolume ), ZolFormat::SevenZip };
     editor.setCompressionLevel( ZolCompressionLevel::None );
     SECTION( "Deleting the large item leaves one volume" ) {
         editor.deleteItem( "big.txt" );
         editor.applyChanges();
-        REQUIRE( entries_of( scratch.path() ) == volume_names( "edited.7z", 1 ) );
+        REQUIRE( sorted_entry_names( scratch.path() ) == volume_names( "edited.7z", 1 ) );
         REQUIRE( library_read_back( lib, firstVolume, ZolFormat::SevenZip ) == std::map< std::string, std::string >{ { "small.txt", small } } );
         REQUIRE( cli_tests_ok( firstVolume ) );
     }
     SECTION( "Adding an item makes more volumes of the same size" ) {
-        const std::string more = numbers( 100000, 4 );
+        const std::string more = incompressible_text( 100000, 4 );
         const std::vector< byte_t > moreBytes = as_bytes( more );
         editor.addFile( moreBytes, "more.txt" );
         editor.applyChanges();
         require_volume_set( lib, firstVolume, kVolumeSize );
-        REQUIRE( entries_of( scratch.path() ).size() >= 7u );
+        REQUIRE( sorted_entry_names( scratch.path() ).size() >= 7u );
         REQUIRE( library_read_back( lib, firstVolume, ZolFormat::SevenZip ) ==
                  std::map< std::string, std::string >{ { "big.txt", big }, { "more.txt", more }, { "small.txt", small } } );
     }
@@ -131,7 +108,7 @@ TEST_CASE( "CMultiVolumeOutStream: An edited set of volumes is written back in v
         editor.renameItem( "small.txt", "renamed.txt" );
         editor.applyChanges();
         require_volume_set( lib, firstVolume, kVolumeSize );
-        REQUIRE( entries_of( scratch.path() ).size() == 4u );
+        REQUIRE( sorted_entry_names( scratch.path() ).size() == 4u );
         REQUIRE( library_read_back( lib, firstVolume, ZolFormat::SevenZip ) ==
                  std::map< std::string, std::string >{ { "big.txt", big }, { "renamed.txt", small } } );
     }
@@ -141,7 +118,7 @@ TEST_CASE( "CMultiVolumeOutStream: Updating a set of volumes through the writer 
     const ZoltaLibrary lib{ sevenzip_lib_path() };
     const ScratchDirectory scratch{ "test_cmultivolumeoutstream" };
     const fs::path firstVolume = scratch.path() / "updated.7z.001";
-    const std::string big = numbers( 100000, 5 );
+    const std::string big = incompressible_text( 100000, 5 );
     write_volumes( lib, scratch.path() / "updated.7z", { { "big.txt", big } } );
 
     const std::string replacement = "much shorter now";
@@ -150,6 +127,6 @@ TEST_CASE( "CMultiVolumeOutStream: Updating a set of volumes through the writer 
     writer.setUpdateMode( UpdateMode::Update );
     writer.addFile( replacementBytes, "big.txt" );
     writer.compressTo( to_tstring( firstVolume ) );
-    REQUIRE( entries_of( scratch.path() ) == volume_names( "updated.7z", 1 ) );
+    REQUIRE( sorted_entry_names( scratch.path() ) == volume_names( "updated.7z", 1 ) );
     REQUIRE( library_read_back( lib, firstVolume, ZolFormat::SevenZip ) == std::map< std::string, std::string >{ { "big.txt", replacement } } );
 }

@@ -1,6 +1,7 @@
 #include <catch2/catch.hpp>
 
 #include "sevenzip_cli.hpp"
+#include "test_content.hpp"
 #include "test_fixtures.hpp"
 
 #include <zolta/zolarchivereader.hpp>
@@ -42,10 +43,6 @@ class UnseekableBuffer final : public std::streambuf {
   private:
     std::string mWritten;
 };
-
-std::vector< byte_t > as_bytes( const std::string& text ) {
-    return std::vector< byte_t >( text.begin(), text.end() );
-}
 
 std::map< std::string, std::string > read_back( const ZoltaLibrary& lib, const std::string& archive, const ZolInFormat& format ) {
     const std::vector< byte_t > bytes = as_bytes( archive );

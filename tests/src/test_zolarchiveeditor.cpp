@@ -2,6 +2,7 @@
 
 #include "file_permissions.hpp"
 #include "sevenzip_cli.hpp"
+#include "test_content.hpp"
 #include "test_fixtures.hpp"
 
 #include <zolta/zolarchiveeditor.hpp>
@@ -28,10 +29,6 @@ struct EditableFormat {
 };
 
 using Contents = std::map< std::string, std::string >;
-
-std::vector< byte_t > as_bytes( const std::string& text ) {
-    return std::vector< byte_t >( text.begin(), text.end() );
-}
 
 // An archive holding "alpha.txt", "beta.txt" and "docs/gamma.txt" ("docs" being a folder item).
 fs::path make_archive( const ZoltaLibrary& lib,

@@ -1,6 +1,7 @@
 #include <catch2/catch.hpp>
 
 #include "sevenzip_cli.hpp"
+#include "test_content.hpp"
 #include "test_fixtures.hpp"
 
 #include <zolta/zolarchiveeditor.hpp>
@@ -25,29 +26,6 @@ namespace {
 using Contents = std::map< std::string, std::string >;
 
 constexpr std::uint64_t kVolumeSize = 20000;
-
-// Digits that hardly compress, so that the archive's size follows the content's.
-std::string numbers( std::size_t size, unsigned seed ) {
-    std::string text;
-    for ( unsigned value = seed; text.size() < size; ++value ) {
-        text += std::to_string( value * 2654435761u );
-    }
-    text.resize( size );
-    return text;
-}
-
-std::vector< byte_t > as_bytes( const std::string& text ) {
-    return std::vector< byte_t >( text.begin(), text.end() );
-}
-
-std::vector< std::string > entries_of( const fs::path& directory ) {
-    std::vector< std::string > names;
-    for ( const auto& entry : fs::directory_iterator( directory ) ) {
-        names.push_back( entry.path().filename().string() );
-    }
-    std::sort( names.begin(), names.end() );
-    return names;
-}
 
 // Every file of the folder (not below it) with its bytes.
 Contents files_of( const fs::path& directory ) {
@@ -85,16 +63,16 @@ TEST_CASE( "ZolArchiveEditor: A set of volumes is replaced whole or not at all",
     const ZoltaLibrary lib{ sevenzip_lib_path() };
     const ScratchDirectory scratch{ "test_zolarchiveeditor_faults" };
     const fs::path firstVolume = scratch.path() / "set.7z.001";
-    const Contents original{ { "old.txt", numbers( 30000, 1 ) } };
+    const Contents original{ { "old.txt", incompressible_text( 30000, 1 ) } };
     write_archive( lib, ZolFormat::SevenZip, scratch.path() / "set.7z", original, kVolumeSize );
-    REQUIRE( entries_of( scratch.path() ) == std::vector< std::string >{ "set.7z.001", "set.7z.002" } );
+    REQUIRE( sorted_entry_names( scratch.path() ) == std::vector< std::string >{ "set.7z.001", "set.7z.002" } );
     const Contents formerVolumes = files_of( scratch.path() );
 
     // The third volume's place is taken by a folder that is not empty: no volume can move there,
     // whoever runs this.
     const fs::path blocker = scratch.path() / "set.7z.003";
     fs::create_directories( blocker / "inside" );
-    const std::string added = numbers( 30000, 2 );
+    const std::string added = incompressible_text( 30000, 2 );
     const std::vector< byte_t > addedBytes = as_bytes( added );
 
     ZolArchiveEditor editor{ lib, to_tstring( firstVolume ), ZolFormat::SevenZip };
@@ -102,7 +80,7 @@ TEST_CASE( "ZolArchiveEditor: A set of volumes is replaced whole or not at all",
     editor.addFile( addedBytes, "added.txt" );
     REQUIRE_THROWS_AS( editor.applyChanges(), ZolException );
     REQUIRE( files_of( scratch.path() ) == formerVolumes );
-    REQUIRE( entries_of( scratch.path() ) == std::vector< std::string >{ "set.7z.001", "set.7z.002", "set.7z.003" } );
+    REQUIRE( sorted_entry_names( scratch.path() ) == std::vector< std::string >{ "set.7z.001", "set.7z.002", "set.7z.003" } );
     REQUIRE( library_read_back( lib, firstVolume, ZolFormat::SevenZip ) == original );
 
     // The pending change is still there for a second try.
@@ -117,15 +95,15 @@ TEST_CASE( "ZolArchiveWriter: A new set of volumes over an old one is written wh
     const ZoltaLibrary lib{ sevenzip_lib_path() };
     const ScratchDirectory scratch{ "test_zolarchiveeditor_faults" };
     const fs::path set = scratch.path() / "set.7z";
-    const Contents original{ { "old.txt", numbers( 30000, 3 ) } };
+    const Contents original{ { "old.txt", incompressible_text( 30000, 3 ) } };
     write_archive( lib, ZolFormat::SevenZip, set, original, kVolumeSize );
     const Contents formerVolumes = files_of( scratch.path() );
     fs::create_directories( scratch.path() / "set.7z.003" / "inside" );
 
-    REQUIRE_THROWS_AS( write_archive( lib, ZolFormat::SevenZip, set, { { "new.txt", numbers( 50000, 4 ) } }, kVolumeSize ),
+    REQUIRE_THROWS_AS( write_archive( lib, ZolFormat::SevenZip, set, { { "new.txt", incompressible_text( 50000, 4 ) } }, kVolumeSize ),
                        ZolException );
     REQUIRE( files_of( scratch.path() ) == formerVolumes );
-    REQUIRE( entries_of( scratch.path() ) == std::vector< std::string >{ "set.7z.001", "set.7z.002", "set.7z.003" } );
+    REQUIRE( sorted_entry_names( scratch.path() ) == std::vector< std::string >{ "set.7z.001", "set.7z.002", "set.7z.003" } );
     REQUIRE( library_read_back( lib, scratch.path() / "set.7z.001", ZolFormat::SevenZip ) == original );
 }
 
@@ -204,8 +182,8 @@ TEST_CASE( "ZolArchiveWriter: Writing through a symbolic link replaces the file 
         REQUIRE( status.st_uid == 4321u );
         REQUIRE( status.st_gid == 4321u );
     }
-    REQUIRE( entries_of( scratch.path() ) == std::vector< std::string >{ "link.7z", "real" } );
-    REQUIRE( entries_of( target.parent_path() ) == std::vector< std::string >{ "kept.7z" } );
+    REQUIRE( sorted_entry_names( scratch.path() ) == std::vector< std::string >{ "link.7z", "real" } );
+    REQUIRE( sorted_entry_names( target.parent_path() ) == std::vector< std::string >{ "kept.7z" } );
 }
 
 TEST_CASE( "ZolArchiveEditor: Changes on disk are reported as done even when the archive cannot be opened again",

@@ -2,6 +2,7 @@
 
 #include "file_permissions.hpp"
 #include "sevenzip_cli.hpp"
+#include "test_content.hpp"
 #include "test_fixtures.hpp"
 
 #include <zolta/zolarchivewriter.hpp>
@@ -33,10 +34,6 @@ std::string sample_content( std::size_t size, unsigned seed ) {
     }
     content.resize( size );
     return content;
-}
-
-std::vector< byte_t > as_bytes( const std::string& text ) {
-    return std::vector< byte_t >( text.begin(), text.end() );
 }
 
 bool holds_several_files( const ZolInOutFormat& format ) {
