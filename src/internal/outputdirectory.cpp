@@ -212,7 +212,11 @@ DirectoryHandle OutputDirectory::openBeneath( const tstring& key, bool create, c
             return {};
         }
     }
-    DirectoryHandle opened = openChild( *parent, slash == tstring::npos ? key : key.substr( slash + 1 ), true, relativePath );
+    const tstring name = slash == tstring::npos ? key : key.substr( slash + 1 );
+    if ( ::mkdirat( parent->get(), name.c_str(), 0777 ) != 0 && errno != EEXIST ) {
+        throw_system_error( "Cannot create the folder", errno, mPath / relativePath );
+    }
+    DirectoryHandle opened = openChild( *parent, name, false, relativePath );
     remember( key, opened );
     return opened;
 }
