@@ -5,7 +5,7 @@
 # run as a whole process in pairs that take turns going first, with the outputs of both sides
 # compared (a difference fails the benchmark). Prints each ratio, min/median/max over the
 # pairs, and the peak memory figures, each against its goal. Not part of the test suites: it
-# generates its data once (about 950 MB, some 500,000 small files for a minute, then deleted)
+# generates its data once (about 1 GB, some 500,000 small files for a minute, then deleted)
 # and then runs for a few minutes.
 #
 #   bench/run_benchmark.sh [build-dir] [work-dir] [pairs]

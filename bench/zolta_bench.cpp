@@ -149,7 +149,8 @@ std::vector< std::string > generate_round_robin_tree( const fs::path& workDir, c
 }
 
 // "tar" keeps the order it is given; "7z a" would sort it.
-bool make_ordered_tar( const std::string& workDir, const std::string& archive, const std::vector< std::string >& entries ) {
+bool make_ordered_tar( const std::string& workDir, const std::string& archive,
+                       const std::vector< std::string >& entries ) {
     const fs::path list = fs::path{ workDir } / ( archive + ".list" );
     {
         std::ofstream listFile{ list };
@@ -158,7 +159,8 @@ bool make_ordered_tar( const std::string& workDir, const std::string& archive, c
         }
     }
     fs::remove( fs::path{ workDir } / archive );
-    const bool made = run_program( { "tar", "-cf", archive, "--no-recursion", "-T", list.string() }, workDir ).succeeded;
+    const bool made =
+        run_program( { "tar", "-cf", archive, "--no-recursion", "-T", list.string() }, workDir ).succeeded;
     fs::remove( list );
     return made;
 }
@@ -173,8 +175,9 @@ void generate_many_items( const fs::path& root ) {
     }
 }
 
-// The archives are made by "7z a" with its defaults; the trees of the extraction cases stay,
-// to compare with, the many small files of the listing case do not.
+// The archives are made by "7z a" with its defaults (the round-robin tar by "tar", which keeps
+// its order); the trees of the extraction cases stay, to compare with, the many small files of
+// the listing case do not.
 bool generate_data( const std::string& workDir ) {
     const fs::path root{ workDir };
     const fs::path stamp = root / "data.stamp";
@@ -196,7 +199,8 @@ bool generate_data( const std::string& workDir ) {
         fiftyFolders.push_back( "many/d" + std::to_string( folder ) );
     }
     const bool made = make_archive( workDir, "big.7z", { "big" } ) && make_archive( workDir, "deep.7z", { "deep" } ) &&
-                      make_archive( workDir, "big.tar", { "big" } ) && make_archive( workDir, "deep.tar", { "deep" } ) &&
+                      make_archive( workDir, "big.tar", { "big" } ) &&
+                      make_archive( workDir, "deep.tar", { "deep" } ) &&
                       make_ordered_tar( workDir, "roundrobin.tar", roundRobin ) &&
                       make_archive( workDir, "many.7z", { "many" } ) &&
                       make_archive( workDir, "many1k.7z", { "many/d0" } ) &&

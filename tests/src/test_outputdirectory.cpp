@@ -13,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
