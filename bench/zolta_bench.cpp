@@ -1,11 +1,12 @@
 // Times zolta against the 7-Zip command line on the same engine, each program run as a whole
 // process, in pairs that take turns going first: extraction to a folder of a flat tree and of
-// a deep one ("7z x"), extraction to memory ("7z x -so"), listing of many items ("7z l"), with
+// a deep one, from 7z and from tar, and of a tar whose consecutive files lie in different
+// folders ("7z x"), extraction to memory ("7z x -so"), listing of many items ("7z l"), with
 // what each side produced compared, and the peak memory of extraction to memory and of
 // listing. See run_benchmark.sh.
 //
 //   zolta_bench run <work-dir> [engine] [pairs]   generate the data (once) and compare
-//   zolta_bench extract-dir <archive> <out-dir> [engine]
+//   zolta_bench extract-dir <archive> <out-dir> [engine]   a .tar as tar, anything else as 7z
 //   zolta_bench extract-mem <archive> [engine]    every file's contents in turn on stdout
 //   zolta_bench list <archive> [engine]           the columns of "7z l"
 //   zolta_bench list-timing <archive> [engine]    microseconds per item of items()
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,16 +40,18 @@ using namespace zolta;
 using namespace zolta::bench;
 
 constexpr const char* kDefaultEngine = "/usr/lib/p7zip/7z.so";
-constexpr const char* kDataVersion = "3"; // bump when the generated data changes
+constexpr const char* kDataVersion = "4"; // bump when the generated data changes
 constexpr int kFolderCount = 20;
 constexpr int kFilesPerFolder = 100; // 2,000 files
 constexpr std::size_t kFileSize = 100000; // about 200 MB in all
 constexpr int kDeepBranches = 100;
 constexpr int kDeepFilesPerBranch = 100; // 10,000 files
 constexpr int kDeepLevels = 13;
+constexpr int kRoundRobinFiles = 10000; // each one's folder at level k chosen by bit k of its number
 constexpr int kListFolderCount = 500;
 constexpr int kListFilesPerFolder = 1000; // 500,000 files and 500 folders
 constexpr double kTimeGoal = 1.05;
+constexpr double kTarTimeGoal = 1.0; // whatever the order of the archive
 constexpr double kListingMemoryGoal = 2.0;
 constexpr double kPerItemTimeGoal = 1.25; // the largest listing against the smallest, per item
 
@@ -120,6 +124,47 @@ void generate_deep_tree( const fs::path& root ) {
     }
 }
 
+// Consecutive files lie in different folders all the way from the top, so no cache of recently
+// used folders is of any help. Returns the entries in the order to archive: the folders, each
+// after its parent, then the files by number.
+std::vector< std::string > generate_round_robin_tree( const fs::path& workDir, const std::string& name ) {
+    TextGenerator generator{ 0x4242 };
+    std::set< std::string > folders;
+    std::vector< std::string > files;
+    for ( int file = 0; file < kRoundRobinFiles; ++file ) {
+        std::string folder = name;
+        for ( int level = 0; level < kDeepLevels; ++level ) {
+            folder += "/l" + std::to_string( level ) + "_" + std::to_string( ( file >> level ) & 1 );
+            folders.insert( folder );
+        }
+        fs::create_directories( workDir / folder );
+        files.push_back( folder + "/file" + std::to_string( file ) + ".txt" );
+        std::ofstream( workDir / files.back(), std::ios::binary )
+            << generator.text( 200 + static_cast< std::size_t >( file % 100 ) * 7 );
+    }
+    std::vector< std::string > entries{ name };
+    entries.insert( entries.end(), folders.begin(), folders.end() );
+    entries.insert( entries.end(), files.begin(), files.end() );
+    return entries;
+}
+
+// "tar" keeps the order it is given; "7z a" would sort it.
+bool make_ordered_tar( const std::string& workDir, const std::string& archive,
+                       const std::vector< std::string >& entries ) {
+    const fs::path list = fs::path{ workDir } / ( archive + ".list" );
+    {
+        std::ofstream listFile{ list };
+        for ( const auto& entry : entries ) {
+            listFile << entry << '\n';
+        }
+    }
+    fs::remove( fs::path{ workDir } / archive );
+    const bool made =
+        run_program( { "tar", "-cf", archive, "--no-recursion", "-T", list.string() }, workDir ).succeeded;
+    fs::remove( list );
+    return made;
+}
+
 void generate_many_items( const fs::path& root ) {
     for ( int folder = 0; folder < kListFolderCount; ++folder ) {
         const fs::path folderPath = root / ( "d" + std::to_string( folder ) );
@@ -130,8 +175,9 @@ void generate_many_items( const fs::path& root ) {
     }
 }
 
-// The archives are made by "7z a" with its defaults; the trees of the extraction cases stay,
-// to compare with, the many small files of the listing case do not.
+// The archives are made by "7z a" with its defaults (the round-robin tar by "tar", which keeps
+// its order); the trees of the extraction cases stay, to compare with, the many small files of
+// the listing case do not.
 bool generate_data( const std::string& workDir ) {
     const fs::path root{ workDir };
     const fs::path stamp = root / "data.stamp";
@@ -141,17 +187,21 @@ bool generate_data( const std::string& workDir ) {
         return true;
     }
     std::cout << "Generating the data in " << workDir << " (once) ..." << std::endl;
-    for ( const char* name : { "big", "deep", "many" } ) {
+    for ( const char* name : { "big", "deep", "roundrobin", "many" } ) {
         fs::remove_all( root / name );
     }
     generate_flat_tree( root / "big" );
     generate_deep_tree( root / "deep" );
+    const std::vector< std::string > roundRobin = generate_round_robin_tree( root, "roundrobin" );
     generate_many_items( root / "many" );
     std::vector< std::string > fiftyFolders;
     for ( int folder = 0; folder < 50; ++folder ) {
         fiftyFolders.push_back( "many/d" + std::to_string( folder ) );
     }
     const bool made = make_archive( workDir, "big.7z", { "big" } ) && make_archive( workDir, "deep.7z", { "deep" } ) &&
+                      make_archive( workDir, "big.tar", { "big" } ) &&
+                      make_archive( workDir, "deep.tar", { "deep" } ) &&
+                      make_ordered_tar( workDir, "roundrobin.tar", roundRobin ) &&
                       make_archive( workDir, "many.7z", { "many" } ) &&
                       make_archive( workDir, "many1k.7z", { "many/d0" } ) &&
                       make_archive( workDir, "many50k.7z", fiftyFolders );
@@ -215,7 +265,8 @@ struct Workspace {
     std::string path( const std::string& name ) const { return ( work / name ).string(); }
 };
 
-bool folder_case( const Workspace& space, const char* name, const std::string& archive, int pairs ) {
+bool folder_case( const Workspace& space, const char* name, const std::string& archive, int pairs,
+                  double goal = kTimeGoal ) {
     const std::string ours = space.path( "out_zolta" );
     const std::string theirs = space.path( "out_cli" );
     PairOptions options;
@@ -228,7 +279,7 @@ bool folder_case( const Workspace& space, const char* name, const std::string& a
     const auto runs = run_pairs( { "zolta", { space.self, "extract-dir", archive, ours, space.engine }, {} },
                                  { "7z x", { "7z", "x", "-y", "-bd", "-o" + theirs, archive }, {} }, options );
     options.beforeEachRun();
-    return report_times( name, "7z x", runs, kTimeGoal );
+    return report_times( name, "7z x", runs, goal );
 }
 
 bool memory_case( const Workspace& space, int pairs ) {
@@ -308,15 +359,25 @@ int run_benchmark( const Workspace& space, int pairs ) {
               << std::endl;
     bool met = folder_case( space, "extraction, flat tree", space.path( "big.7z" ), pairs );
     met = folder_case( space, "extraction, deep tree", space.path( "deep.7z" ), pairs ) && met;
+    met = folder_case( space, "tar, flat tree", space.path( "big.tar" ), pairs, kTarTimeGoal ) && met;
+    met = folder_case( space, "tar, deep tree", space.path( "deep.tar" ), pairs, kTarTimeGoal ) && met;
+    met = folder_case( space, "tar, round-robin tree", space.path( "roundrobin.tar" ), pairs, kTarTimeGoal ) && met;
     met = memory_case( space, pairs ) && met;
     met = listing_case( space, pairs ) && met;
     met = per_item_case( space ) && met;
     return met ? 0 : 2;
 }
 
+const ZolInFormat& format_of( const std::string& archive ) {
+    if ( fs::path{ archive }.extension() == ".tar" ) {
+        return ZolFormat::Tar;
+    }
+    return ZolFormat::SevenZip;
+}
+
 int extract_to_folder( const std::string& archive, const std::string& outDir, const std::string& engine ) {
     const ZoltaLibrary lib{ engine };
-    const ZolArchiveReader reader{ lib, archive, ZolFormat::SevenZip };
+    const ZolArchiveReader reader{ lib, archive, format_of( archive ) };
     reader.extractTo( outDir );
     return 0;
 }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <string>
@@ -25,10 +27,46 @@ constexpr std::uint32_t kPosixModeFlag = FILE_ATTRIBUTE_UNIX_EXTENSION;
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kOwnerFolderBits = 0700;
 
-mode_t current_umask() noexcept {
-    const mode_t bits = ::umask( 0 );
+// The "Umask:" line of the process's status (Linux 4.7 and later): read without changing it.
+bool umask_from_status( mode_t& bits ) noexcept {
+    const FileDescriptor status{ ::open( "/proc/self/status", O_RDONLY | O_CLOEXEC ) };
+    char text[ 4096 ];
+    const ssize_t count = status.isValid() ? ::read( status.get(), text, sizeof( text ) - 1 ) : -1;
+    if ( count <= 0 ) {
+        return false;
+    }
+    text[ count ] = '\0';
+    const char* const line = std::strstr( text, "\nUmask:" );
+    if ( line == nullptr ) {
+        return false;
+    }
+    const char* const digits = line + std::strlen( "\nUmask:" );
+    char* end = nullptr;
+    const unsigned long value = std::strtoul( digits, &end, 8 );
+    if ( end == digits ) {
+        return false;
+    }
+    bits = static_cast< mode_t >( value ) & kPermissionBits;
+    return true;
+}
+
+// Setting the umask to read it would hand a moment's 0 to files that other threads make; only
+// without the status line is it read so, once, while the program is loaded.
+mode_t umask_at_load() noexcept {
+    mode_t bits = 0;
+    if ( umask_from_status( bits ) ) {
+        return bits;
+    }
+    bits = ::umask( 0 );
     ::umask( bits );
     return bits;
+}
+
+const mode_t kUmaskAtLoad = umask_at_load();
+
+mode_t current_umask() noexcept {
+    mode_t bits = 0;
+    return umask_from_status( bits ) ? bits : kUmaskAtLoad;
 }
 
 fs::path without_trailing_separator( const fs::path& path ) {
@@ -386,13 +424,9 @@ void FileExtractCallback::restoreSymlinks() {
                 restored.emplace_back( placeholder.relativePath, std::move( target ) );
             }
         } catch ( ... ) {
+            // A folder the walk cannot reach is left as it is: by its path it may lead outside.
             if ( !failure ) {
                 failure = std::current_exception();
-            }
-            std::error_code ignored;
-            const fs::path path = mBaseDirectory / placeholder.relativePath;
-            if ( !fs::is_symlink( path, ignored ) ) {
-                fs::remove( path, ignored );
             }
         }
     }
@@ -408,9 +442,7 @@ void FileExtractCallback::restoreSymlinks() {
             const DirectoryHandle parent = mOutputDirectory.openDirectory( link.first.parent_path(), false );
             OutputDirectory::removeEntry( *parent, link.first.filename() );
         } catch ( ... ) {
-            // Its folder is no longer what was walked; the link goes all the same.
-            std::error_code ignored;
-            fs::remove( mBaseDirectory / link.first, ignored );
+            // Its folder is no longer what was walked, so the link is out of reach.
             if ( !failure ) {
                 failure = std::current_exception();
             }

@@ -1,5 +1,6 @@
 #include "internal/outputdirectory.hpp"
 
+#include "internal/openbeneath.hpp"
 #include "zolta/zolerrorcode.hpp"
 #include "zolta/zolexception.hpp"
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +22,10 @@ constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Non-blocking, so that a FIFO put in a file's place cannot stall the extraction.
 constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-// Enough for the folders of a deep path and its neighbours, far below the descriptor limit.
+// Enough for the folders of a deep path and its neighbours; never more than a quarter of the
+// descriptor limit, as the engine, the archive and the file being written need the rest.
 constexpr std::size_t kMaxOpenDirectories = 64;
+constexpr rlim_t kDescriptorsPerOpenDirectory = 4;
 constexpr std::size_t kCopyBufferSize = 1U << 16U;
 
 bool is_symlink_at( int directory, const char* name ) noexcept {
@@ -56,20 +60,17 @@ tstring directory_key( const fs::path& relativePath ) {
     return key;
 }
 
-DirectoryHandle open_child( const FileDescriptor& parent, const tstring& name, bool create,
-                            const fs::path& fullPath, const fs::path& relativePath ) {
-    if ( create && ::mkdirat( parent.get(), name.c_str(), 0777 ) != 0 && errno != EEXIST ) {
-        throw_system_error( "Cannot create the folder", errno, fullPath );
+std::size_t open_directory_capacity() noexcept {
+    struct rlimit limit {};
+    if ( ::getrlimit( RLIMIT_NOFILE, &limit ) != 0 || limit.rlim_cur == RLIM_INFINITY ) {
+        return kMaxOpenDirectories;
     }
-    const int descriptor = ::openat( parent.get(), name.c_str(), kDirectoryFlags );
-    if ( descriptor < 0 ) {
-        const int error = errno;
-        if ( is_symlink_at( parent.get(), name.c_str() ) ) {
-            throw_through_link( relativePath );
-        }
-        throw_system_error( "Cannot open the folder", error, fullPath );
-    }
-    return std::make_shared< const FileDescriptor >( descriptor );
+    const rlim_t share = limit.rlim_cur / kDescriptorsPerOpenDirectory;
+    return std::max< std::size_t >( 1, static_cast< std::size_t >( std::min< rlim_t >( share, kMaxOpenDirectories ) ) );
+}
+
+bool out_of_descriptors( int error ) noexcept {
+    return error == EMFILE || error == ENFILE;
 }
 
 // Removes what is at the name unless it is a folder; a missing entry is fine.
@@ -147,7 +148,7 @@ void copy_file_at( const FileDescriptor& targetDirectory, const fs::path& target
 
 } // namespace
 
-OutputDirectory::OutputDirectory( const fs::path& path ) : mPath{ path } {
+OutputDirectory::OutputDirectory( const fs::path& path ) : mPath{ path }, mCapacity{ open_directory_capacity() } {
     std::error_code error;
     fs::create_directories( path, error );
     if ( error ) {
@@ -172,23 +173,95 @@ DirectoryHandle OutputDirectory::openDirectory( const fs::path& relativePath, bo
     if ( DirectoryHandle opened = remembered( key ) ) {
         return opened;
     }
+    if ( open_beneath_supported() ) {
+        if ( DirectoryHandle opened = openBeneath( key, create, relativePath ) ) {
+            return opened;
+        }
+        // Refused: the walk from the top names the component at fault.
+        return walk( key, create, mDirectory, 0, relativePath );
+    }
     // From the deepest folder still open; each one was itself reached by this walk.
-    DirectoryHandle current = mDirectory;
-    std::size_t start = 0;
     for ( std::size_t end = key.rfind( '/' ); end != tstring::npos && end > 0; end = key.rfind( '/', end - 1 ) ) {
         if ( DirectoryHandle opened = remembered( key.substr( 0, end ) ) ) {
-            current = std::move( opened );
-            start = end + 1;
-            break;
+            return walk( key, create, std::move( opened ), end + 1, relativePath );
         }
     }
+    return walk( key, create, mDirectory, 0, relativePath );
+}
+
+DirectoryHandle OutputDirectory::openBeneath( const tstring& key, bool create, const fs::path& relativePath ) {
+    const int descriptor = openFolder( mDirectory->get(), key, true );
+    if ( descriptor >= 0 ) {
+        auto opened = std::make_shared< const FileDescriptor >( descriptor );
+        remember( key, opened );
+        return opened;
+    }
+    if ( errno != ENOENT || !create ) {
+        return {};
+    }
+    // A missing folder is made in its parent, itself opened (or made) the same way.
+    const std::size_t slash = key.rfind( '/' );
+    DirectoryHandle parent = mDirectory;
+    if ( slash != tstring::npos ) {
+        const tstring parentKey = key.substr( 0, slash );
+        parent = remembered( parentKey );
+        if ( !parent ) {
+            parent = openBeneath( parentKey, true, relativePath );
+        }
+        if ( !parent ) {
+            return {};
+        }
+    }
+    const tstring name = slash == tstring::npos ? key : key.substr( slash + 1 );
+    if ( ::mkdirat( parent->get(), name.c_str(), 0777 ) != 0 && errno != EEXIST ) {
+        throw_system_error( "Cannot create the folder", errno, mPath / relativePath );
+    }
+    DirectoryHandle opened = openChild( *parent, name, false, relativePath );
+    remember( key, opened );
+    return opened;
+}
+
+DirectoryHandle OutputDirectory::walk( const tstring& key, bool create, DirectoryHandle current, std::size_t start,
+                                       const fs::path& relativePath ) {
     while ( start < key.size() ) {
         const std::size_t end = std::min( key.find( '/', start ), key.size() );
-        current = open_child( *current, key.substr( start, end - start ), create, mPath / relativePath, relativePath );
+        current = openChild( *current, key.substr( start, end - start ), create, relativePath );
         remember( key.substr( 0, end ), current );
         start = end + 1;
     }
     return current;
+}
+
+DirectoryHandle OutputDirectory::openChild( const FileDescriptor& parent, const tstring& name, bool create,
+                                            const fs::path& relativePath ) {
+    int descriptor = openFolder( parent.get(), name, false );
+    if ( descriptor < 0 && errno == ENOENT && create ) {
+        if ( ::mkdirat( parent.get(), name.c_str(), 0777 ) != 0 && errno != EEXIST ) {
+            throw_system_error( "Cannot create the folder", errno, mPath / relativePath );
+        }
+        descriptor = openFolder( parent.get(), name, false );
+    }
+    if ( descriptor < 0 ) {
+        const int error = errno;
+        if ( is_symlink_at( parent.get(), name.c_str() ) ) {
+            throw_through_link( relativePath );
+        }
+        throw_system_error( "Cannot open the folder", error, mPath / relativePath );
+    }
+    return std::make_shared< const FileDescriptor >( descriptor );
+}
+
+int OutputDirectory::openFolder( int directory, const tstring& path, bool beneath ) {
+    const auto open = [ & ] {
+        return beneath ? open_beneath( directory, path.c_str(), kDirectoryFlags )
+                       : ::openat( directory, path.c_str(), kDirectoryFlags );
+    };
+    int descriptor = open();
+    if ( descriptor < 0 && out_of_descriptors( errno ) && !mOpened.empty() ) {
+        mOpened.clear();
+        descriptor = open();
+    }
+    return descriptor;
 }
 
 DirectoryHandle OutputDirectory::remembered( const tstring& key ) {
@@ -201,13 +274,18 @@ DirectoryHandle OutputDirectory::remembered( const tstring& key ) {
 }
 
 void OutputDirectory::remember( const tstring& key, const DirectoryHandle& handle ) {
-    if ( mOpened.size() >= kMaxOpenDirectories ) {
+    const auto found = mOpened.find( key );
+    if ( found != mOpened.end() ) {
+        found->second = OpenedDirectory{ handle, ++mUseCount };
+        return;
+    }
+    if ( mOpened.size() >= mCapacity ) {
         const auto leastRecent = std::min_element( mOpened.begin(), mOpened.end(), []( const auto& first, const auto& second ) {
             return first.second.lastUse < second.second.lastUse;
         } );
         mOpened.erase( leastRecent );
     }
-    mOpened[ key ] = OpenedDirectory{ handle, ++mUseCount };
+    mOpened.emplace( key, OpenedDirectory{ handle, ++mUseCount } );
 }
 
 FileDescriptor OutputDirectory::createFile( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {

@@ -13,10 +13,13 @@ namespace zolta {
 // An open folder; it stays open while someone holds it, even after the cache lets it go.
 using DirectoryHandle = std::shared_ptr< const FileDescriptor >;
 
-// The folder that extraction writes into. Every path below it is walked one component at a
-// time from the folder's own descriptor without following symbolic links, so what is on disk,
-// not only the path's text, keeps each write inside. The folders reached so far stay open (a
-// bounded number of them), so an archive's many files in one folder cost one walk.
+// The folder that extraction writes into. Every path below it is opened from the folder's own
+// descriptor without following symbolic links: in one call where the kernel resolves a whole
+// path beneath a folder, else one component at a time; so what is on disk, not only the
+// path's text, keeps each write inside.
+// Some of the folders reached stay open (a quarter of the descriptor limit, at most 64), so an
+// archive's many files in one folder cost one open; when descriptors run out, they are let go
+// and the open is tried again.
 class OutputDirectory final {
   public:
     // Creates the folder when it is missing.
@@ -57,6 +60,19 @@ class OutputDirectory final {
         std::uint64_t lastUse = 0;
     };
 
+    // The whole path in one call; empty when that fails in any way but a missing folder.
+    DirectoryHandle openBeneath( const tstring& key, bool create, const fs::path& relativePath );
+
+    // Component by component from the start folder, which the key's first `start` bytes name.
+    DirectoryHandle walk( const tstring& key, bool create, DirectoryHandle current, std::size_t start,
+                          const fs::path& relativePath );
+
+    DirectoryHandle openChild( const FileDescriptor& parent, const tstring& name, bool create,
+                               const fs::path& relativePath );
+
+    // A folder descriptor, or -1 with errno; out of descriptors, the remembered folders go first.
+    int openFolder( int directory, const tstring& path, bool beneath );
+
     DirectoryHandle remembered( const tstring& key );
 
     void remember( const tstring& key, const DirectoryHandle& handle );
@@ -65,6 +81,7 @@ class OutputDirectory final {
     DirectoryHandle mDirectory;
     std::unordered_map< tstring, OpenedDirectory > mOpened; // by relative path
     std::uint64_t mUseCount = 0;
+    std::size_t mCapacity;
 };
 
 } // namespace zolta

@@ -1,12 +1,20 @@
 #include <catch2/catch.hpp>
 
+#include "descriptor_limit.hpp"
+#include "internal/openbeneath.hpp"
 #include "internal/outputdirectory.hpp"
+#include "sevenzip_cli.hpp"
 #include "test_fixtures.hpp"
 
+#include <zolta/zolerrorcode.hpp>
+#include <zolta/zolexception.hpp>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,4 +55,43 @@ TEST_CASE( "OutputDirectory: A hard link that cannot be made becomes a copy", "[
     REQUIRE( copyStatus.st_mtime == 1356091200 );
     fs::remove( copy );
     fs::remove_all( targetFolder );
+}
+
+TEST_CASE( "OutputDirectory: A folder replaced by a link after it was opened is refused", "[outputdirectory]" ) {
+    if ( !open_beneath_supported() ) {
+        WARN( "The kernel cannot open a path beneath a folder in one call; skipped" );
+        return;
+    }
+    const ScratchDirectory scratch{ "test_outputdirectory" };
+    const fs::path outDir = scratch.path() / "out";
+    const fs::path outside = scratch.path() / "outside";
+    fs::create_directories( outside / "b" );
+    OutputDirectory output{ outDir };
+    output.openDirectory( "a/b", true );
+
+    // The folder moves away (still open) and a link to the outside takes its place.
+    fs::rename( outDir / "a", scratch.path() / "moved" );
+    fs::create_directory_symlink( outside, outDir / "a" );
+
+    REQUIRE_THROWS_MATCHES( output.openDirectory( "a/b/c", true ), ZolException,
+                            Catch::Matchers::Predicate< ZolException >( []( const ZolException& exception ) {
+                                return exception.code() == ZolError::ItemPathOutsideOutputDirectory;
+                            } ) );
+    REQUIRE_FALSE( fs::exists( outside / "b" / "c" ) );
+    REQUIRE_FALSE( fs::exists( scratch.path() / "moved" / "b" / "c" ) );
+}
+
+TEST_CASE( "OutputDirectory: Out of descriptors, the folders kept open are let go", "[outputdirectory]" ) {
+    const ScratchDirectory scratch{ "test_outputdirectory" };
+    OutputDirectory output{ scratch.path() };
+    int highest = -1;
+    for ( int folder = 0; folder < 30; ++folder ) {
+        highest = std::max( highest, output.openDirectory( "f" + std::to_string( folder ), true )->get() );
+    }
+    {
+        // Every descriptor below the limit is in use, most of them by the folders kept open.
+        const DescriptorLimit limit{ static_cast< rlim_t >( highest + 1 ) };
+        REQUIRE( output.openDirectory( "g/h", true ) );
+    }
+    REQUIRE( fs::is_directory( scratch.path() / "g" / "h" ) );
 }

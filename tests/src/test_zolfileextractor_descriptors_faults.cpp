@@ -1,0 +1,123 @@
+#include <catch2/catch.hpp>
+
+#include "crafted_tar.hpp"
+#include "descriptor_limit.hpp"
+#include "sevenzip_cli.hpp"
+#include "test_fixtures.hpp"
+
+#include <zolta/zolexception.hpp>
+#include <zolta/zolextractor.hpp>
+#include <zolta/zolformat.hpp>
+#include <zolta/zoltalibrary.hpp>
+
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace zolta;
+using namespace zolta::test;
+
+namespace {
+
+std::atomic< int > umask_calls{ 0 };
+
+} // namespace
+
+// Every change of the process's umask in this program is counted, so that a check can see
+// whether extraction touched it (another thread making files meanwhile would get its value).
+extern "C" mode_t umask( mode_t mask ) noexcept {
+    ++umask_calls;
+    return static_cast< mode_t >( ::syscall( SYS_umask, mask ) );
+}
+
+namespace {
+
+using Kind = TarEntry::Kind;
+
+void write_archive( const fs::path& path, const std::vector< TarEntry >& entries ) {
+    const std::vector< byte_t > bytes = make_tar( entries );
+    std::ofstream( path, std::ios::binary )
+        .write( reinterpret_cast< const char* >( bytes.data() ), static_cast< std::streamsize >( bytes.size() ) );
+}
+
+} // namespace
+
+TEST_CASE( "ZolFileExtractor: Extraction reads the umask without changing it", "[zolextractor][descriptors]" ) {
+    const ScratchDirectory scratch{ "test_descriptors" };
+    const fs::path archive = scratch.path() / "modes.tar";
+    write_archive( archive, { { "folder", Kind::Folder, "", 0777 }, { "folder/file.txt", Kind::File, "text", 0666 } } );
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const mode_t saved = ::umask( 027 );
+    const int callsBefore = umask_calls.load();
+
+    ZolFileExtractor{ lib, ZolFormat::Tar }.extract( archive.string(), ( scratch.path() / "out" ).string() );
+    const int callsDuring = umask_calls.load() - callsBefore;
+    ::umask( saved );
+
+    REQUIRE( callsDuring == 0 );
+    struct stat folderStatus {};
+    struct stat fileStatus {};
+    REQUIRE( ::lstat( ( scratch.path() / "out" / "folder" ).c_str(), &folderStatus ) == 0 );
+    REQUIRE( ::lstat( ( scratch.path() / "out" / "folder" / "file.txt" ).c_str(), &fileStatus ) == 0 );
+    REQUIRE( ( folderStatus.st_mode & 0777U ) == 0750U );
+    REQUIRE( ( fileStatus.st_mode & 0777U ) == 0640U );
+}
+
+TEST_CASE( "ZolFileExtractor: Many folders extract under a low descriptor limit", "[zolextractor][descriptors]" ) {
+    const ScratchDirectory scratch{ "test_descriptors" };
+    const fs::path archive = scratch.path() / "folders.tar";
+    constexpr int kFolders = 100;
+    std::vector< TarEntry > entries;
+    for ( int folder = 0; folder < kFolders; ++folder ) {
+        entries.push_back( { "top/f" + std::to_string( folder ) + "/file.txt", Kind::File, std::to_string( folder ) } );
+    }
+    write_archive( archive, entries );
+    const fs::path outDir = scratch.path() / "out";
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    {
+        // Some twenty descriptors to spare, as a small "ulimit -n" leaves.
+        const DescriptorLimit limit{ static_cast< rlim_t >( open_descriptor_count() + 20 ) };
+        ZolFileExtractor{ lib, ZolFormat::Tar }.extract( archive.string(), outDir.string() );
+    }
+    for ( int folder = 0; folder < kFolders; ++folder ) {
+        REQUIRE( read_text_file( outDir / "top" / ( "f" + std::to_string( folder ) ) / "file.txt" ) ==
+                 std::to_string( folder ) );
+    }
+}
+
+TEST_CASE( "ZolFileExtractor: A folder swapped for a link during extraction leaves the outside alone",
+           "[zolextractor][descriptors]" ) {
+    const ScratchDirectory scratch{ "test_descriptors" };
+    const fs::path outside = scratch.path() / "outside";
+    fs::create_directory( outside );
+    write_text_file( outside / "link", "keep" );
+    // A link whose folder is long out of reach when links are restored at the end, then the last
+    // item, at which the folder is replaced by a link to the outside.
+    std::vector< TarEntry > entries{ { "d", Kind::Folder }, { "d/link", Kind::Symlink, "target.txt" },
+                                     { "d/target.txt", Kind::File, "inside" } };
+    for ( int folder = 0; folder < 80; ++folder ) {
+        entries.push_back( { "e" + std::to_string( folder ) + "/file.txt", Kind::File, "x" } );
+    }
+    entries.push_back( { "last.txt", Kind::File, "last" } );
+    const fs::path archive = scratch.path() / "swapped.tar";
+    write_archive( archive, entries );
+    const fs::path outDir = scratch.path() / "out";
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    ZolFileExtractor extractor{ lib, ZolFormat::Tar };
+    extractor.setFileCallback( [ & ]( const tstring& path ) {
+        if ( path == "last.txt" ) {
+            fs::rename( outDir / "d", scratch.path() / "moved" );
+            fs::create_directory_symlink( outside, outDir / "d" );
+        }
+    } );
+    REQUIRE_THROWS_AS( extractor.extract( archive.string(), outDir.string() ), ZolException );
+
+    REQUIRE( read_text_file( outside / "link" ) == "keep" );
+    REQUIRE( read_text_file( outDir / "last.txt" ) == "last" );
+}
