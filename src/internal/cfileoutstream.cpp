@@ -40,25 +40,12 @@ int CFileOutStream::close() noexcept {
 }
 
 HRESULT CFileOutStream::Write( const void* data, UInt32 size, UInt32* processedSize ) noexcept {
-    const auto* bytes = static_cast< const char* >( data );
-    UInt32 written = 0;
-    while ( written < size ) {
-        const ssize_t count = ::write( mFile.get(), bytes + written, size - written );
-        if ( count < 0 ) {
-            if ( errno == EINTR ) {
-                continue;
-            }
-            if ( processedSize != nullptr ) {
-                *processedSize = written;
-            }
-            return hresult_from_errno( errno );
-        }
-        written += static_cast< UInt32 >( count );
-    }
+    std::size_t written = 0;
+    const int error = write_all( mFile.get(), data, size, written );
     if ( processedSize != nullptr ) {
-        *processedSize = written;
+        *processedSize = static_cast< UInt32 >( written );
     }
-    return S_OK;
+    return error == 0 ? S_OK : hresult_from_errno( error );
 }
 
 HRESULT CFileOutStream::Seek( Int64 offset, UInt32 seekOrigin, UInt64* newPosition ) noexcept {

@@ -1,7 +1,11 @@
 #ifndef ZOLTA_INTERNAL_FILEDESCRIPTOR_HPP
 #define ZOLTA_INTERNAL_FILEDESCRIPTOR_HPP
 
+#include <cerrno>
+#include <cstddef>
 #include <utility>
+
+#include <sys/types.h>
 
 namespace zolta {
 
@@ -39,6 +43,20 @@ class FileDescriptor final {
   private:
     int mDescriptor = -1;
 };
+
+// Calls the system function again for as long as a signal interrupts it (-1 with EINTR).
+template< typename SystemCall >
+auto retry_interrupted( SystemCall call ) noexcept -> decltype( call() ) {
+    decltype( call() ) result;
+    do {
+        result = call();
+    } while ( result < 0 && errno == EINTR );
+    return result;
+}
+
+// Writes every byte to the file: 0, or the errno of the write that failed. `written` tells how
+// many bytes reached the file either way.
+int write_all( int file, const void* data, std::size_t size, std::size_t& written ) noexcept;
 
 } // namespace zolta
 

@@ -1,6 +1,7 @@
 #include "internal/fileextractcallback.hpp"
 
 #include "internal/dateutil.hpp"
+#include "internal/fsutil.hpp"
 #include "internal/hardlinkitem.hpp"
 #include "zolta/zolarchiveitemoffset.hpp"
 #include "zolta/zolerrorcode.hpp"
@@ -67,10 +68,6 @@ const mode_t kUmaskAtLoad = umask_at_load();
 mode_t current_umask() noexcept {
     mode_t bits = 0;
     return umask_from_status( bits ) ? bits : kUmaskAtLoad;
-}
-
-fs::path without_trailing_separator( const fs::path& path ) {
-    return !path.has_filename() && path.has_relative_path() ? path.parent_path() : path;
 }
 
 bool is_base_itself( const fs::path& relativePath ) {

@@ -34,14 +34,6 @@ bool ends_with_separator( const tstring& text ) {
     return !text.empty() && text.back() == '/';
 }
 
-// Drops the empty last element that a trailing separator leaves, except on the root.
-fs::path without_trailing_separator( const fs::path& path ) {
-    if ( !path.has_filename() && path.has_relative_path() ) {
-        return path.parent_path();
-    }
-    return path;
-}
-
 fs::path with_trailing_separator( const fs::path& path ) {
     if ( path.has_filename() ) {
         return path / fs::path{};
@@ -92,6 +84,13 @@ bool read_link( const fs::path& link, fs::path& target ) {
 }
 
 } // namespace
+
+fs::path without_trailing_separator( const fs::path& path ) {
+    if ( !path.has_filename() && path.has_relative_path() ) {
+        return path.parent_path();
+    }
+    return path;
+}
 
 bool wildcard_match( const tstring& pattern, const tstring& text ) noexcept {
     if ( pattern.empty() ) {

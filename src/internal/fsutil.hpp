@@ -9,6 +9,10 @@ namespace zolta {
 // everything else itself; an empty pattern matches everything.
 bool wildcard_match( const tstring& pattern, const tstring& text ) noexcept;
 
+// The path without the empty last element that a trailing separator leaves ("out/" is "out");
+// the root stays as it is.
+fs::path without_trailing_separator( const fs::path& path );
+
 // The path under which a file or folder given by the caller is stored inside an archive.
 fs::path in_archive_path( const fs::path& path, const fs::path& searchPath = {} );
 

@@ -80,43 +80,20 @@ void remove_existing( const FileDescriptor& directory, const fs::path& name, con
     }
 }
 
-// read() that retries when a signal interrupts it.
-ssize_t read_some( int file, char* data, std::size_t size ) noexcept {
-    ssize_t count = 0;
-    do {
-        count = ::read( file, data, size );
-    } while ( count < 0 && errno == EINTR );
-    return count;
-}
-
-bool write_all( int file, const char* data, std::size_t size ) noexcept {
-    while ( size > 0 ) {
-        const ssize_t written = ::write( file, data, size );
-        if ( written < 0 && errno == EINTR ) {
-            continue;
-        }
-        if ( written <= 0 ) {
-            return false;
-        }
-        data += written;
-        size -= static_cast< std::size_t >( written );
-    }
-    return true;
-}
-
 // The errno of the first failure, 0 when the whole content, mode and times were copied.
 int copy_file_contents( int source, int target, const struct stat& status ) noexcept {
     std::vector< char > buffer( kCopyBufferSize );
     for ( ;; ) {
-        const ssize_t count = read_some( source, buffer.data(), buffer.size() );
+        const ssize_t count = retry_interrupted( [ & ] { return ::read( source, buffer.data(), buffer.size() ); } );
         if ( count < 0 ) {
             return errno;
         }
         if ( count == 0 ) {
             break;
         }
-        if ( !write_all( target, buffer.data(), static_cast< std::size_t >( count ) ) ) {
-            return errno != 0 ? errno : EIO;
+        std::size_t written = 0;
+        if ( const int error = write_all( target, buffer.data(), static_cast< std::size_t >( count ), written ); error != 0 ) {
+            return error;
         }
     }
     const timespec times[ 2 ] = { status.st_atim, status.st_mtim };
@@ -327,7 +304,8 @@ bool OutputDirectory::readFile( const FileDescriptor& directory, const fs::path&
     content.assign( limit + 1, '\0' );
     std::size_t size = 0;
     while ( size < content.size() ) {
-        const ssize_t count = read_some( file.get(), &content[ size ], content.size() - size );
+        const ssize_t count =
+            retry_interrupted( [ & ] { return ::read( file.get(), &content[ size ], content.size() - size ); } );
         if ( count < 0 ) {
             return false;
         }

@@ -1,6 +1,7 @@
 #ifndef ZOLTA_INTERNAL_STREAMREAD_HPP
 #define ZOLTA_INTERNAL_STREAMREAD_HPP
 
+#include "internal/filedescriptor.hpp"
 #include "zolta/windows.hpp"
 
 #include <cerrno>
@@ -16,10 +17,7 @@ namespace zolta {
 // given in `processedSize` (when not null).
 inline HRESULT read_file_at( int file, void* data, std::size_t size, std::uint64_t offset,
                              std::uint64_t& position, UInt32* processedSize ) noexcept {
-    ssize_t count = 0;
-    do {
-        count = ::pread( file, data, size, static_cast< off_t >( offset ) );
-    } while ( count < 0 && errno == EINTR );
+    const ssize_t count = retry_interrupted( [ & ] { return ::pread( file, data, size, static_cast< off_t >( offset ) ); } );
     if ( count < 0 ) {
         return hresult_from_errno( errno );
     }
