@@ -9,6 +9,7 @@
 #include "zolta/zolformat.hpp"
 
 #include <bitset>
+#include <string>
 #include <system_error>
 
 namespace zolta {
@@ -153,17 +154,23 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
     const std::uint32_t count = itemsCount();
     std::vector< ZolArchiveItemInfo > result;
     result.reserve( count );
-    std::vector< std::uint8_t > packed;
+    IInArchive* const archive = engineArchive();
+    PackedPropertiesWriter writer;
+    ZolPropVariant value;
     for ( std::uint32_t index = 0; index < count; ++index ) {
-        packed.clear();
         for ( const ZolProperty property : properties ) {
-            const ZolPropVariant value = itemProperty( index, property );
-            if ( !value.isEmpty() ) {
-                pack_property( packed, property, value );
+            // Straight from the engine into one reused value; the path (which some formats
+            // derive from the archive's name) and any failure go through itemProperty.
+            value.clear();
+            if ( property == ZolProperty::Path ||
+                 FAILED( archive->GetProperty( index, static_cast< PROPID >( property ), &value ) ) ) {
+                value = itemProperty( index, property );
+            }
+            if ( value.vt != VT_EMPTY ) {
+                writer.add( property, value );
             }
         }
-        end_packed_properties( packed );
-        result.push_back( ZolArchiveItemInfo{ index, packed } );
+        result.push_back( ZolArchiveItemInfo{ index, writer.finish() } );
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zolta {
@@ -31,8 +32,10 @@ class ZolArchiveItemInfo final : public ZolArchiveItem {
     void setProperty( ZolProperty property, ZolPropVariant value );
 
   private:
+    bool stringProperty( ZolProperty property, tstring& text ) const override;
+
     // Takes a finished block of packed properties (see the reader's listing).
-    ZolArchiveItemInfo( std::uint32_t itemIndex, const std::vector< std::uint8_t >& packedProperties );
+    ZolArchiveItemInfo( std::uint32_t itemIndex, const std::string& packedProperties );
 
     // One block for all of the item's properties: listings of many items stay small.
     std::unique_ptr< std::uint8_t[] > mPackedProperties;

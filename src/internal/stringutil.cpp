@@ -1,6 +1,7 @@
 #include "stringutil.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zolta {
 
@@ -93,8 +94,7 @@ bool is_continuation( std::uint8_t byte ) noexcept {
 // Decodes UTF-8: each code point goes to onCodePoint( index, length, codePoint ), each malformed
 // sequence to onMalformed( index, length ).
 template < typename CodePointSink, typename MalformedSink >
-void decode_utf8( const std::string& narrowString, CodePointSink onCodePoint, MalformedSink onMalformed ) {
-    const std::size_t size = narrowString.size();
+void decode_utf8( const char* narrowString, std::size_t size, CodePointSink onCodePoint, MalformedSink onMalformed ) {
     std::size_t index = 0;
     while ( index < size ) {
         const auto lead = static_cast< std::uint8_t >( narrowString[ index ] );
@@ -135,6 +135,11 @@ void decode_utf8( const std::string& narrowString, CodePointSink onCodePoint, Ma
     }
 }
 
+template < typename CodePointSink, typename MalformedSink >
+void decode_utf8( const std::string& narrowString, CodePointSink onCodePoint, MalformedSink onMalformed ) {
+    decode_utf8( narrowString.data(), narrowString.size(), onCodePoint, onMalformed );
+}
+
 void append_byte_escapes( std::wstring& result, const std::string& bytes, std::size_t index, std::size_t count ) {
     for ( std::size_t offset = 0; offset < count; ++offset ) {
         const auto byte = static_cast< std::uint8_t >( bytes[ index + offset ] );
@@ -146,21 +151,42 @@ void append_byte_escapes( std::wstring& result, const std::string& bytes, std::s
 
 std::string narrow( const wchar_t* wideString, std::size_t size ) {
     std::string result;
-    if ( wideString == nullptr ) {
-        return result;
-    }
-    result.reserve( size );
-    for ( std::size_t index = 0; index < size; ++index ) {
-        append_utf8( result, static_cast< char32_t >( wideString[ index ] ) );
-    }
+    append_narrow( result, wideString, size );
     return result;
 }
 
-std::wstring widen( const std::string& narrowString ) {
+// Names and paths are mostly ASCII: such runs are copied in one step.
+void append_narrow( std::string& result, const wchar_t* wideString, std::size_t size ) {
+    if ( wideString == nullptr ) {
+        return;
+    }
+    result.reserve( result.size() + size );
+    std::size_t index = 0;
+    while ( index < size ) {
+        std::size_t runEnd = index;
+        while ( runEnd < size && static_cast< char32_t >( wideString[ runEnd ] ) < 0x80 ) {
+            ++runEnd;
+        }
+        if ( runEnd > index ) {
+            const std::size_t start = result.size();
+            result.resize( start + ( runEnd - index ) );
+            char* out = &result[ start ];
+            for ( ; index < runEnd; ++index ) {
+                *out++ = static_cast< char >( wideString[ index ] );
+            }
+            continue;
+        }
+        append_utf8( result, static_cast< char32_t >( wideString[ index ] ) );
+        ++index;
+    }
+}
+
+std::wstring widen( const char* narrowString, std::size_t size ) {
     std::wstring result;
-    result.reserve( narrowString.size() );
+    result.reserve( size );
     decode_utf8(
         narrowString,
+        size,
         [ &result ]( std::size_t, std::size_t, char32_t codePoint ) { result += static_cast< wchar_t >( codePoint ); },
         [ &result ]( std::size_t, std::size_t ) {
             result += static_cast< wchar_t >( kReplacementCharacter );
@@ -189,6 +215,28 @@ tstring from_engine_string( const wchar_t* engineString, std::size_t size ) {
         }
         append_utf8( result, character );
     }
+    return result;
+}
+
+tstring from_engine_utf8( const char* bytes, std::size_t size ) {
+    // Every escape is a three-byte sequence that starts with this byte.
+    constexpr char kEscapeLead = static_cast< char >( 0xEE );
+    if ( size == 0 || std::memchr( bytes, kEscapeLead, size ) == nullptr ) {
+        return tstring( bytes, size );
+    }
+    tstring result;
+    result.reserve( size );
+    decode_utf8(
+        bytes,
+        size,
+        [ &result, bytes ]( std::size_t index, std::size_t length, char32_t codePoint ) {
+            if ( is_byte_escape( codePoint ) ) {
+                result += static_cast< char >( codePoint - kByteEscapeBase );
+            } else {
+                result.append( bytes + index, length );
+            }
+        },
+        [ &result ]( std::size_t, std::size_t ) { append_utf8( result, kReplacementCharacter ); } );
     return result;
 }
 

@@ -17,6 +17,30 @@
 #include <malloc.h>
 #endif
 
+#if defined( __SANITIZE_ADDRESS__ )
+#define ZOLTA_TEST_SANITIZED_HEAP 1
+#elif defined( __has_feature )
+#if __has_feature( address_sanitizer )
+#define ZOLTA_TEST_SANITIZED_HEAP 1
+#endif
+#endif
+
+#if defined( ZOLTA_TEST_SANITIZED_HEAP )
+// The sanitizers' allocator keeps its own heap, which mallinfo2 does not see, and counts it here.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#define ZOLTA_TEST_HEAP_MEASURED 1
+#elif defined( __GLIBC__ ) && __GLIBC_PREREQ( 2, 33 )
+#define ZOLTA_TEST_HEAP_MEASURED 1
+#endif
+
+// Where the heap in use cannot be measured, the check that needs it is hidden rather than
+// passed without a measure.
+#if defined( ZOLTA_TEST_HEAP_MEASURED )
+#define ZOLTA_TEST_NEEDS_HEAP_MEASURE
+#else
+#define ZOLTA_TEST_NEEDS_HEAP_MEASURE "[.]"
+#endif
+
 using namespace zolta;
 using namespace zolta::test;
 
@@ -85,6 +109,16 @@ std::vector< byte_t > many_items_archive( const ZoltaLibrary& lib, int itemCount
     return archive;
 }
 
+#if defined( ZOLTA_TEST_HEAP_MEASURED )
+std::size_t heap_in_use() {
+#if defined( ZOLTA_TEST_SANITIZED_HEAP )
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+#endif
+
 } // namespace
 
 TEST_CASE( "ZolArchiveReader: Listed items hold what a scan of every id finds", "[zolarchivereader][items]" ) {
@@ -113,21 +147,23 @@ TEST_CASE( "ZolArchiveReader: Listed items hold what a scan of every id finds", 
     REQUIRE( listedArchives > 50 );
 }
 
-TEST_CASE( "ZolArchiveReader: A listing keeps its items small", "[zolarchivereader][items]" ) {
-#if defined( __GLIBC__ ) && __GLIBC_PREREQ( 2, 33 )
-    // Sanitizer builds keep their own heap, which mallinfo2 does not see: the figure is then 0.
+TEST_CASE( "ZolArchiveReader: A listing keeps its items small",
+           "[zolarchivereader][items]" ZOLTA_TEST_NEEDS_HEAP_MEASURE ) {
+#if defined( ZOLTA_TEST_HEAP_MEASURED )
     constexpr int kItemCount = 2000;
     constexpr std::size_t kMaxBytesPerItem = 256;
     const ZoltaLibrary lib{ sevenzip_lib_path() };
     const std::vector< byte_t > archive = many_items_archive( lib, kItemCount );
     const ZolArchiveReader reader{ lib, archive, ZolFormat::SevenZip };
 
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = heap_in_use();
     const auto items = reader.items();
-    const std::size_t after = mallinfo2().uordblks;
+    const std::size_t after = heap_in_use();
 
     REQUIRE( items.size() == static_cast< std::size_t >( kItemCount ) );
     const std::size_t retained = after > before ? after - before : 0;
+    INFO( "bytes per item: " << retained / kItemCount );
+    REQUIRE( retained > 0 ); // a measure that sees nothing proves nothing
     REQUIRE( retained / kItemCount <= kMaxBytesPerItem );
 #endif
 }
