@@ -209,3 +209,30 @@ TEST_CASE( "ZolArchiveItemInfo: Stored properties read back exactly", "[zolarchi
     }
     REQUIRE( copy.itemProperty( ZolProperty::Path ).isEmpty() );
 }
+
+TEST_CASE( "ZolArchiveItemInfo: Names and paths read the same as their strings", "[zolarchiveiteminfo][path]" ) {
+    const std::vector< std::wstring > names = {
+        L"plain/name.txt",
+        L"dir/caf\u00e9 \u4e16\U0001F600.txt",
+        std::wstring{ L"latin1/caf" } + wchar_t{ 0xEFE9 } + L".txt", // the engine's escape of byte 0xE9
+        std::wstring{ L"mixed/" } + wchar_t{ 0xEF80 } + L"\u00e9" + wchar_t{ 0xEFFF },
+        std::wstring{ L"pair/" } + wchar_t{ 0xD83D } + wchar_t{ 0xDE00 } + L".txt",
+        std::wstring{ L"lone/" } + wchar_t{ 0xD800 } + L".txt",
+        std::wstring{ L"nul\0inside.bin", 14 },
+        L"" };
+    for ( const auto& name : names ) {
+        const ZolPropVariant value{ name };
+        INFO( "expected " << value.getString() );
+        ZolArchiveItemInfo byPath{ 1 };
+        byPath.setProperty( ZolProperty::Path, value );
+        REQUIRE( byPath.path() == value.getString() );
+        REQUIRE( byPath.name() == fs::path{ value.getString() }.filename().string() );
+
+        ZolArchiveItemInfo byName{ 2 };
+        byName.setProperty( ZolProperty::Name, value );
+        byName.setProperty( ZolProperty::Extension, value );
+        REQUIRE( byName.name() == value.getString() );
+        REQUIRE( byName.path() == value.getString() );
+        REQUIRE( byName.extension() == value.getString() );
+    }
+}
