@@ -18,16 +18,12 @@ std::unique_ptr< std::uint8_t[] > copy_block( const std::uint8_t* block, std::si
     return copy;
 }
 
-const std::uint8_t* bytes_of( const std::string& block ) noexcept {
-    return reinterpret_cast< const std::uint8_t* >( block.data() );
-}
-
 } // namespace
 
 ZolArchiveItemInfo::ZolArchiveItemInfo( std::uint32_t itemIndex ) : ZolArchiveItem{ itemIndex } {}
 
-ZolArchiveItemInfo::ZolArchiveItemInfo( std::uint32_t itemIndex, const std::string& packedProperties )
-    : ZolArchiveItem{ itemIndex }, mPackedProperties{ copy_block( bytes_of( packedProperties ), packedProperties.size() ) } {}
+ZolArchiveItemInfo::ZolArchiveItemInfo( std::uint32_t itemIndex, const std::uint8_t* packedProperties, std::size_t size )
+    : ZolArchiveItem{ itemIndex }, mPackedProperties{ copy_block( packedProperties, size ) } {}
 
 ZolArchiveItemInfo::ZolArchiveItemInfo( const ZolArchiveItemInfo& other )
     : ZolArchiveItem{ other },
@@ -82,8 +78,8 @@ void ZolArchiveItemInfo::setProperty( ZolProperty property, ZolPropVariant value
     for ( const auto& [ id, stored ] : properties ) {
         writer.add( id, stored );
     }
-    const std::string& packed = writer.finish();
-    mPackedProperties = copy_block( bytes_of( packed ), packed.size() );
+    writer.finish();
+    mPackedProperties = copy_block( writer.data(), writer.size() );
 }
 
 } // namespace zolta

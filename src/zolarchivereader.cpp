@@ -9,7 +9,6 @@
 #include "zolta/zolformat.hpp"
 
 #include <bitset>
-#include <string>
 #include <system_error>
 
 namespace zolta {
@@ -161,7 +160,9 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
         for ( const ZolProperty property : properties ) {
             // Straight from the engine into one reused value; the path (which some formats
             // derive from the archive's name) and any failure go through itemProperty.
-            value.clear();
+            if ( value.vt != VT_EMPTY ) {
+                value.clear();
+            }
             if ( property == ZolProperty::Path ||
                  FAILED( archive->GetProperty( index, static_cast< PROPID >( property ), &value ) ) ) {
                 value = itemProperty( index, property );
@@ -170,7 +171,8 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
                 writer.add( property, value );
             }
         }
-        result.push_back( ZolArchiveItemInfo{ index, writer.finish() } );
+        writer.finish();
+        result.push_back( ZolArchiveItemInfo{ index, writer.data(), writer.size() } );
     }
     return result;
 }

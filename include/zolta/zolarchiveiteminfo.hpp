@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <cstddef>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace zolta {
@@ -35,7 +35,7 @@ class ZolArchiveItemInfo final : public ZolArchiveItem {
     bool stringProperty( ZolProperty property, tstring& text ) const override;
 
     // Takes a finished block of packed properties (see the reader's listing).
-    ZolArchiveItemInfo( std::uint32_t itemIndex, const std::string& packedProperties );
+    ZolArchiveItemInfo( std::uint32_t itemIndex, const std::uint8_t* packedProperties, std::size_t size );
 
     // One block for all of the item's properties: listings of many items stay small.
     std::unique_ptr< std::uint8_t[] > mPackedProperties;

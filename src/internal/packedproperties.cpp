@@ -3,6 +3,7 @@
 #include "internal/stringutil.hpp"
 #include "zolta/zolexception.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -34,12 +35,16 @@ constexpr std::uint32_t kSmallWordLimit = 1U << 21U; // still three bytes as a n
 
 enum StringMode : std::uint64_t { Utf8 = 0, RawBytes = 1, NullString = 2 };
 
-void put_number( std::string& packed, std::uint64_t number ) {
+constexpr std::size_t kMaxNumberSize = 10;
+
+// Writes the number at `out`, which has room for kMaxNumberSize bytes; returns the end.
+std::uint8_t* put_number( std::uint8_t* out, std::uint64_t number ) noexcept {
     while ( number >= 0x80 ) {
-        packed += static_cast< char >( ( number & 0x7FU ) | 0x80U );
+        *out++ = static_cast< std::uint8_t >( ( number & 0x7FU ) | 0x80U );
         number >>= 7U;
     }
-    packed += static_cast< char >( number );
+    *out++ = static_cast< std::uint8_t >( number );
+    return out;
 }
 
 std::uint64_t get_number( const std::uint8_t*& position ) noexcept {
@@ -60,10 +65,6 @@ void skip_number( const std::uint8_t*& position ) noexcept {
         ++position;
     }
     ++position;
-}
-
-void put_bytes( std::string& packed, const void* bytes, std::size_t size ) {
-    packed.append( static_cast< const char* >( bytes ), size );
 }
 
 // Bytes of the value union that a type uses.
@@ -91,43 +92,71 @@ std::size_t value_width( VARTYPE type ) noexcept {
     }
 }
 
+// A copy of one of the widths above, each of a fixed size that the compiler inlines.
+void copy_value_bytes( void* target, const void* source, std::size_t width ) noexcept {
+    switch ( width ) {
+        case 1:
+            std::memcpy( target, source, 1 );
+            break;
+        case 2:
+            std::memcpy( target, source, 2 );
+            break;
+        case 4:
+            std::memcpy( target, source, 4 );
+            break;
+        case 8:
+            std::memcpy( target, source, 8 );
+            break;
+        default:
+            break;
+    }
+}
+
 bool is_scalar_value( std::uint32_t character ) noexcept {
     return character < 0xD800 || ( character > 0xDFFF && character <= 0x10FFFF );
 }
 
-// The UTF-8 size of a string, or false when UTF-8 would not keep it whole: it must hold whole
-// characters that are all scalar values.
-bool utf8_size( BSTR string, std::size_t& size ) noexcept {
+// UTF-8 keeps a string whole only when it holds whole characters that are all scalar values.
+bool fits_utf8( BSTR string ) noexcept {
     const UINT byteLength = SysStringByteLen( string );
     if ( byteLength % sizeof( OLECHAR ) != 0 ) {
         return false;
     }
     const UINT length = byteLength / sizeof( OLECHAR );
-    size = 0;
     for ( UINT index = 0; index < length; ++index ) {
-        const auto character = static_cast< std::uint32_t >( string[ index ] );
-        if ( character < 0x80 ) {
-            size += 1;
-        } else if ( !is_scalar_value( character ) ) {
+        if ( !is_scalar_value( static_cast< std::uint32_t >( string[ index ] ) ) ) {
             return false;
-        } else {
-            size += character < 0x800 ? 2 : character < 0x10000 ? 3 : 4;
         }
     }
     return true;
 }
 
-void pack_string( std::string& packed, BSTR string ) {
-    std::size_t textSize = 0;
+struct StringForm {
+    StringMode mode = NullString;
+    std::size_t size = 0; // of the bytes after the header
+};
+
+StringForm string_form( BSTR string ) noexcept {
     if ( string == nullptr ) {
-        put_number( packed, NullString );
-    } else if ( utf8_size( string, textSize ) ) {
-        put_number( packed, ( static_cast< std::uint64_t >( textSize ) << 2U ) | Utf8 );
-        append_narrow( packed, string, SysStringLen( string ) );
-    } else {
-        const UINT byteLength = SysStringByteLen( string );
-        put_number( packed, ( static_cast< std::uint64_t >( byteLength ) << 2U ) | RawBytes );
-        put_bytes( packed, string, byteLength );
+        return {};
+    }
+    if ( fits_utf8( string ) ) {
+        return { Utf8, narrowed_size( string, SysStringLen( string ) ) };
+    }
+    return { RawBytes, SysStringByteLen( string ) };
+}
+
+std::uint8_t* put_string( std::uint8_t* out, BSTR string, const StringForm& form ) noexcept {
+    out = put_number( out, ( static_cast< std::uint64_t >( form.size ) << 2U ) | form.mode );
+    switch ( form.mode ) {
+        case Utf8:
+            return reinterpret_cast< std::uint8_t* >(
+                narrow_into( string, SysStringLen( string ), reinterpret_cast< char* >( out ) ) );
+        case RawBytes:
+            std::memcpy( out, string, form.size );
+            return out + form.size;
+        default:
+            return out;
     }
 }
 
@@ -172,49 +201,31 @@ std::uint8_t kind_of( const ZolPropVariant& value ) noexcept {
     }
 }
 
-VARTYPE type_of_kind( std::uint8_t kind ) noexcept {
-    switch ( kind ) {
-        case StringKind:
-            return VT_BSTR;
-        case FalseKind:
-        case TrueKind:
-            return VT_BOOL;
-        case CountKind:
-            return VT_UI8;
-        case SmallWordKind:
-        case WordKind:
-            return VT_UI4;
-        case FileTimeKind:
-            return VT_FILETIME;
-        default:
-            return VT_EMPTY;
-    }
-}
+// The type of each kind but OtherKind, which packs its own.
+constexpr VARTYPE kKindTypes[] = { VT_BSTR, VT_BOOL, VT_BOOL, VT_UI8, VT_UI4, VT_UI4, VT_FILETIME, VT_EMPTY };
 
-void pack_payload( std::string& packed, std::uint8_t kind, const ZolPropVariant& value ) {
+// Writes the value of any kind but strings at `out`, which has room for kMaxNumberSize bytes;
+// returns the end.
+std::uint8_t* put_payload( std::uint8_t* out, std::uint8_t kind, const ZolPropVariant& value ) noexcept {
     switch ( kind ) {
-        case StringKind:
-            pack_string( packed, value.bstrVal );
-            break;
         case FalseKind:
         case TrueKind:
-            break;
+            return out;
         case CountKind:
-            put_number( packed, value.uhVal );
-            break;
+            return put_number( out, value.uhVal );
         case SmallWordKind:
-            put_number( packed, value.ulVal );
-            break;
-        default:
+            return put_number( out, value.ulVal );
+        default: {
             // The narrower members of the union all start where it starts.
-            put_bytes( packed, &value.uhVal, value_width( value.vt ) );
-            break;
+            const std::size_t width = value_width( value.vt );
+            copy_value_bytes( out, &value.uhVal, width );
+            return out + width;
+        }
     }
 }
 
-const std::uint8_t* payload_end( const PackedEntry& entry ) noexcept {
-    const std::uint8_t* position = entry.payload;
-    switch ( entry.kind ) {
+const std::uint8_t* payload_end( std::uint8_t kind, VARTYPE type, const std::uint8_t* position ) noexcept {
+    switch ( kind ) {
         case StringKind: {
             const std::uint64_t stringHeader = get_number( position );
             return ( stringHeader & 3U ) == NullString ? position : position + ( stringHeader >> 2U );
@@ -227,43 +238,69 @@ const std::uint8_t* payload_end( const PackedEntry& entry ) noexcept {
             skip_number( position );
             return position;
         default:
-            return position + value_width( entry.type );
+            return position + value_width( type );
     }
 }
 
 } // namespace
 
 void PackedPropertiesWriter::add( ZolProperty property, const ZolPropVariant& value ) {
+    if ( mFinished ) {
+        mSize = 0;
+        mNextId = 0;
+        mFinished = false;
+    }
     const std::uint64_t id = static_cast< std::uint32_t >( property );
     const std::uint64_t gap = id - mNextId;
     mNextId = id + 1;
     const bool hasReservedWords = value.wReserved1 != 0 || value.wReserved2 != 0 || value.wReserved3 != 0;
     const std::uint8_t kind = kind_of( value );
     const std::uint8_t gapField = gap < kLongGap ? static_cast< std::uint8_t >( gap ) : kLongGap;
-    mLastEntry = mBlock.size();
-    mBlock += static_cast< char >( kind | ( gapField << kGapShift ) | ( hasReservedWords ? kReservedWordsFlag : 0 ) );
+    const StringForm form = kind == StringKind ? string_form( value.bstrVal ) : StringForm{};
+
+    // The first byte, the gap, the reserved words, the type and the value (or string header).
+    constexpr std::size_t kMaxEntrySize = 1 + 4 * kMaxNumberSize;
+    std::uint8_t* const start = room( kMaxEntrySize + form.size );
+    std::uint8_t* out = start;
+    *out++ = static_cast< std::uint8_t >( kind | ( gapField << kGapShift ) | ( hasReservedWords ? kReservedWordsFlag : 0 ) );
     if ( gapField == kLongGap ) {
-        put_number( mBlock, gap );
+        out = put_number( out, gap );
     }
     if ( hasReservedWords ) {
-        put_number( mBlock, static_cast< std::uint64_t >( value.wReserved1 ) |
-                                ( static_cast< std::uint64_t >( value.wReserved2 ) << 16U ) |
-                                ( static_cast< std::uint64_t >( value.wReserved3 ) << 32U ) );
+        out = put_number( out, static_cast< std::uint64_t >( value.wReserved1 ) |
+                                   ( static_cast< std::uint64_t >( value.wReserved2 ) << 16U ) |
+                                   ( static_cast< std::uint64_t >( value.wReserved3 ) << 32U ) );
     }
     if ( kind == OtherKind ) {
-        put_number( mBlock, value.vt );
+        out = put_number( out, value.vt );
     }
-    pack_payload( mBlock, kind, value );
+    out = kind == StringKind ? put_string( out, value.bstrVal, form ) : put_payload( out, kind, value );
+    mLastEntry = mSize;
+    mSize += static_cast< std::size_t >( out - start );
 }
 
-const std::string& PackedPropertiesWriter::finish() {
-    if ( !mBlock.empty() ) {
-        mBlock[ mLastEntry ] = static_cast< char >( mBlock[ mLastEntry ] | kLastEntryFlag );
+void PackedPropertiesWriter::finish() noexcept {
+    if ( mFinished ) {
+        mSize = 0;
+    } else if ( mSize > 0 ) {
+        mBuffer[ mLastEntry ] |= kLastEntryFlag;
     }
-    mFinished.swap( mBlock );
-    mBlock.clear();
-    mNextId = 0;
-    return mFinished;
+    mFinished = true;
+}
+
+const std::uint8_t* PackedPropertiesWriter::data() const noexcept {
+    return mBuffer.data();
+}
+
+std::size_t PackedPropertiesWriter::size() const noexcept {
+    return mSize;
+}
+
+std::uint8_t* PackedPropertiesWriter::room( std::size_t bytes ) {
+    if ( mBuffer.size() - mSize < bytes ) {
+        mBuffer.resize( std::max( mBuffer.size() * 2, mSize + bytes ) );
+    }
+    return mBuffer.data() + mSize;
 }
 
 PackedPropertiesReader::PackedPropertiesReader( const std::uint8_t* block ) noexcept : mPosition{ block } {}
@@ -282,25 +319,39 @@ bool PackedPropertiesReader::next( PackedEntry& entry ) noexcept {
     mNextId = id + 1;
     entry.property = static_cast< ZolProperty >( id );
     entry.kind = first & kKindMask;
-    std::uint64_t reservedWords = 0;
+    entry.reservedWords = nullptr;
     if ( ( first & kReservedWordsFlag ) != 0 ) {
-        reservedWords = get_number( position );
+        entry.reservedWords = position;
+        skip_number( position );
     }
-    entry.reservedWords[ 0 ] = static_cast< WORD >( reservedWords );
-    entry.reservedWords[ 1 ] = static_cast< WORD >( reservedWords >> 16U );
-    entry.reservedWords[ 2 ] = static_cast< WORD >( reservedWords >> 32U );
-    entry.type = entry.kind == OtherKind ? static_cast< VARTYPE >( get_number( position ) ) : type_of_kind( entry.kind );
+    entry.type = entry.kind == OtherKind ? static_cast< VARTYPE >( get_number( position ) ) : kKindTypes[ entry.kind ];
     entry.payload = position;
-    entry.end = payload_end( entry );
+    entry.end = payload_end( entry.kind, entry.type, position );
     mPosition = ( first & kLastEntryFlag ) != 0 ? nullptr : entry.end;
     return true;
 }
 
 bool PackedPropertiesReader::find( ZolProperty property, PackedEntry& entry ) noexcept {
-    while ( next( entry ) ) {
-        if ( entry.property >= property ) {
-            return entry.property == property;
+    const std::uint64_t wanted = static_cast< std::uint32_t >( property );
+    while ( mPosition != nullptr ) {
+        const std::uint8_t first = *mPosition;
+        const std::uint8_t gapField = ( first >> kGapShift ) & kLongGap;
+        const std::uint8_t kind = first & kKindMask;
+        if ( gapField == kLongGap || kind == OtherKind || mNextId + gapField >= wanted ) {
+            next( entry );
+            if ( entry.property >= property ) {
+                return entry.property == property;
+            }
+            continue;
         }
+        // An entry of the usual form before the wanted one: stepped over without being read.
+        const std::uint8_t* position = mPosition + 1;
+        if ( ( first & kReservedWordsFlag ) != 0 ) {
+            skip_number( position );
+        }
+        mNextId += gapField + 1U;
+        position = payload_end( kind, kKindTypes[ kind ], position );
+        mPosition = ( first & kLastEntryFlag ) != 0 ? nullptr : position;
     }
     return false;
 }
@@ -325,12 +376,16 @@ ZolPropVariant unpack_value( const PackedEntry& entry ) {
         }
         default:
             value.vt = entry.type;
-            std::memcpy( &value.uhVal, entry.payload, value_width( entry.type ) );
+            copy_value_bytes( &value.uhVal, entry.payload, value_width( entry.type ) );
             break;
     }
-    value.wReserved1 = entry.reservedWords[ 0 ];
-    value.wReserved2 = entry.reservedWords[ 1 ];
-    value.wReserved3 = entry.reservedWords[ 2 ];
+    if ( entry.reservedWords != nullptr ) {
+        const std::uint8_t* position = entry.reservedWords;
+        const std::uint64_t reservedWords = get_number( position );
+        value.wReserved1 = static_cast< WORD >( reservedWords );
+        value.wReserved2 = static_cast< WORD >( reservedWords >> 16U );
+        value.wReserved3 = static_cast< WORD >( reservedWords >> 32U );
+    }
     return value;
 }
 

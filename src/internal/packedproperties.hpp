@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zolta {
 
@@ -23,9 +24,9 @@ struct PackedEntry {
     ZolProperty property = ZolProperty::NoProperty;
     std::uint8_t kind = 0;
     VARTYPE type = VT_EMPTY;
-    WORD reservedWords[ 3 ] = {};
-    const std::uint8_t* payload = nullptr; // the value's bytes
-    const std::uint8_t* end = nullptr;     // the next entry
+    const std::uint8_t* reservedWords = nullptr; // null when the value has none
+    const std::uint8_t* payload = nullptr;       // the value's bytes
+    const std::uint8_t* end = nullptr;           // the next entry
 };
 
 // Builds one block, property by property.
@@ -34,14 +35,22 @@ class PackedPropertiesWriter final {
     // Properties come in increasing id order.
     void add( ZolProperty property, const ZolPropVariant& value );
 
-    // The finished block (empty without properties); the writer then starts a new one.
-    const std::string& finish();
+    // Ends the block (empty without properties), which stays readable until the next add();
+    // the writer then starts a new one.
+    void finish() noexcept;
+
+    const std::uint8_t* data() const noexcept;
+    std::size_t size() const noexcept;
 
   private:
-    std::string mBlock;
-    std::string mFinished;
+    // Room for `bytes` more bytes at the end of the block.
+    std::uint8_t* room( std::size_t bytes );
+
+    std::vector< std::uint8_t > mBuffer;
+    std::size_t mSize = 0;      // of the block being built, or of the finished one
     std::size_t mLastEntry = 0; // where the last entry added starts
-    std::uint64_t mNextId = 0; // the id that a gap of 0 stands for
+    std::uint64_t mNextId = 0;  // the id that a gap of 0 stands for
+    bool mFinished = false;
 };
 
 // Walks the entries of a block (which may be null) in id order.

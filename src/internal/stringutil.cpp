@@ -32,25 +32,39 @@ bool is_byte_escape( char32_t codePoint ) noexcept {
     return codePoint >= kFirstByteEscape && codePoint <= kLastByteEscape;
 }
 
-void append_utf8( std::string& result, char32_t codePoint ) {
-    if ( codePoint > kMaxCodePoint || is_surrogate( codePoint ) ) {
-        codePoint = kReplacementCharacter;
-    }
+char32_t encodable( char32_t codePoint ) noexcept {
+    return codePoint > kMaxCodePoint || is_surrogate( codePoint ) ? kReplacementCharacter : codePoint;
+}
+
+std::size_t utf8_length( char32_t codePoint ) noexcept {
+    codePoint = encodable( codePoint );
+    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
+// Writes the UTF-8 of the code point (U+FFFD for one that UTF-8 cannot carry); returns the end.
+char* encode_utf8( char32_t codePoint, char* out ) noexcept {
+    codePoint = encodable( codePoint );
     if ( codePoint < 0x80 ) {
-        result += static_cast< char >( codePoint );
+        *out++ = static_cast< char >( codePoint );
     } else if ( codePoint < 0x800 ) {
-        result += static_cast< char >( 0xC0 | ( codePoint >> 6 ) );
-        result += static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
+        *out++ = static_cast< char >( 0xC0 | ( codePoint >> 6 ) );
+        *out++ = static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
     } else if ( codePoint < 0x10000 ) {
-        result += static_cast< char >( 0xE0 | ( codePoint >> 12 ) );
-        result += static_cast< char >( 0x80 | ( ( codePoint >> 6 ) & 0x3F ) );
-        result += static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
+        *out++ = static_cast< char >( 0xE0 | ( codePoint >> 12 ) );
+        *out++ = static_cast< char >( 0x80 | ( ( codePoint >> 6 ) & 0x3F ) );
+        *out++ = static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
     } else {
-        result += static_cast< char >( 0xF0 | ( codePoint >> 18 ) );
-        result += static_cast< char >( 0x80 | ( ( codePoint >> 12 ) & 0x3F ) );
-        result += static_cast< char >( 0x80 | ( ( codePoint >> 6 ) & 0x3F ) );
-        result += static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
+        *out++ = static_cast< char >( 0xF0 | ( codePoint >> 18 ) );
+        *out++ = static_cast< char >( 0x80 | ( ( codePoint >> 12 ) & 0x3F ) );
+        *out++ = static_cast< char >( 0x80 | ( ( codePoint >> 6 ) & 0x3F ) );
+        *out++ = static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
     }
+    return out;
+}
+
+void append_utf8( std::string& result, char32_t codePoint ) {
+    char bytes[ 4 ];
+    result.append( bytes, static_cast< std::size_t >( encode_utf8( codePoint, bytes ) - bytes ) );
 }
 
 // Length of the sequence a lead byte announces, 0 for a byte that cannot start one.
@@ -150,35 +164,38 @@ void append_byte_escapes( std::wstring& result, const std::string& bytes, std::s
 } // namespace
 
 std::string narrow( const wchar_t* wideString, std::size_t size ) {
-    std::string result;
-    append_narrow( result, wideString, size );
+    std::string result( narrowed_size( wideString, size ), '\0' );
+    if ( !result.empty() ) {
+        narrow_into( wideString, size, &result[ 0 ] );
+    }
     return result;
 }
 
-// Names and paths are mostly ASCII: such runs are copied in one step.
-void append_narrow( std::string& result, const wchar_t* wideString, std::size_t size ) {
+std::size_t narrowed_size( const wchar_t* wideString, std::size_t size ) noexcept {
     if ( wideString == nullptr ) {
-        return;
+        return 0;
     }
-    result.reserve( result.size() + size );
-    std::size_t index = 0;
-    while ( index < size ) {
-        std::size_t runEnd = index;
-        while ( runEnd < size && static_cast< char32_t >( wideString[ runEnd ] ) < 0x80 ) {
-            ++runEnd;
-        }
-        if ( runEnd > index ) {
-            const std::size_t start = result.size();
-            result.resize( start + ( runEnd - index ) );
-            char* out = &result[ start ];
-            for ( ; index < runEnd; ++index ) {
-                *out++ = static_cast< char >( wideString[ index ] );
-            }
-            continue;
-        }
-        append_utf8( result, static_cast< char32_t >( wideString[ index ] ) );
-        ++index;
+    std::size_t bytes = 0;
+    for ( std::size_t index = 0; index < size; ++index ) {
+        const auto character = static_cast< char32_t >( wideString[ index ] );
+        bytes += character < 0x80 ? 1 : utf8_length( character );
     }
+    return bytes;
+}
+
+char* narrow_into( const wchar_t* wideString, std::size_t size, char* out ) noexcept {
+    if ( wideString == nullptr ) {
+        return out;
+    }
+    for ( std::size_t index = 0; index < size; ++index ) {
+        const auto character = static_cast< char32_t >( wideString[ index ] );
+        if ( character < 0x80 ) {
+            *out++ = static_cast< char >( character ); // names and paths are mostly ASCII
+        } else {
+            out = encode_utf8( character, out );
+        }
+    }
+    return out;
 }
 
 std::wstring widen( const char* narrowString, std::size_t size ) {

@@ -12,8 +12,10 @@ namespace zolta {
 // (surrogates, values above U+10FFFF) become U+FFFD.
 std::string narrow( const wchar_t* wideString, std::size_t size );
 
-// narrow, onto the end of `result`.
-void append_narrow( std::string& result, const wchar_t* wideString, std::size_t size );
+// The bytes that narrow gives, and narrow written at `out`, which has room for them (returns
+// where they end).
+std::size_t narrowed_size( const wchar_t* wideString, std::size_t size ) noexcept;
+char* narrow_into( const wchar_t* wideString, std::size_t size, char* out ) noexcept;
 
 inline std::string narrow( const std::wstring& wideString ) {
     return narrow( wideString.c_str(), wideString.size() );

@@ -236,3 +236,65 @@ TEST_CASE( "ZolArchiveItemInfo: Names and paths read the same as their strings",
         REQUIRE( byName.extension() == value.getString() );
     }
 }
+
+TEST_CASE( "ZolArchiveItemInfo: Values of every stored form read back exactly, set in any order",
+           "[zolarchiveiteminfo][setProperty]" ) {
+    ZolPropVariant oddBool{ true };
+    oddBool.boolVal = 1; // neither VARIANT_TRUE nor VARIANT_FALSE
+    ZolPropVariant markedWord{ std::uint32_t{ 5 } };
+    markedWord.wReserved3 = 0xFFFF;
+    ZolPropVariant markedTime{ FILETIME{ 0xFFFFFFFF, 0xFFFFFFFF } };
+    markedTime.wReserved1 = 0xFFFF;
+    markedTime.wReserved2 = 1;
+    markedTime.wReserved3 = 0x8000;
+    ZolPropVariant markedEmpty;
+    markedEmpty.wReserved2 = 9;
+    const std::vector< ZolPropVariant > values = { ZolPropVariant{ false },
+                                                   ZolPropVariant{ true },
+                                                   oddBool,
+                                                   ZolPropVariant{ std::uint32_t{ 0 } },
+                                                   ZolPropVariant{ std::uint32_t{ 0x1FFFFF } },
+                                                   ZolPropVariant{ std::uint32_t{ 0x200000 } },
+                                                   ZolPropVariant{ std::uint32_t{ 0xFFFFFFFF } },
+                                                   ZolPropVariant{ std::uint64_t{ 0 } },
+                                                   ZolPropVariant{ std::uint64_t{ 127 } },
+                                                   ZolPropVariant{ std::uint64_t{ 128 } },
+                                                   ZolPropVariant{ std::uint64_t{ 0xFFFFFFFFFFFFFFFFULL } },
+                                                   ZolPropVariant{ std::int64_t{ -1 } },
+                                                   markedWord,
+                                                   markedTime,
+                                                   markedEmpty,
+                                                   ZolPropVariant{ L"name" } };
+    // Neighbouring ids, spaced ones and ids far beyond the engine's.
+    const std::vector< std::uint32_t > spacings = { 1, 6, 7, 8, 37, 0x10000 };
+    for ( const std::uint32_t spacing : spacings ) {
+        INFO( "spacing " << spacing );
+        const auto idOf = [ spacing ]( std::size_t position ) {
+            return static_cast< ZolProperty >( 1 + position * spacing );
+        };
+        ZolArchiveItemInfo item{ 3 };
+        for ( std::size_t position = values.size(); position-- > 0; ) { // last id first
+            item.setProperty( idOf( position ), values[ ( position + 1 ) % values.size() ] );
+        }
+        for ( std::size_t position = 0; position < values.size(); position += 2 ) { // every other one again
+            item.setProperty( idOf( position ), values[ position ] );
+        }
+        for ( std::size_t position = 1; position < values.size(); position += 2 ) {
+            item.setProperty( idOf( position ), values[ position ] );
+        }
+
+        const ZolArchiveItemInfo copy{ item };
+        const auto all = copy.itemProperties();
+        REQUIRE( all.size() == values.size() );
+        for ( std::size_t position = 0; position < values.size(); ++position ) {
+            INFO( "value " << position );
+            REQUIRE( same_variant( copy.itemProperty( idOf( position ) ), values[ position ] ) );
+            REQUIRE( same_variant( all.at( idOf( position ) ), values[ position ] ) );
+            if ( spacing > 1 ) {
+                const auto between = static_cast< ZolProperty >( static_cast< std::uint32_t >( idOf( position ) ) + 1 );
+                REQUIRE( same_variant( copy.itemProperty( between ), ZolPropVariant{} ) );
+            }
+        }
+        REQUIRE( copy.itemProperty( ZolProperty::NoProperty ).isEmpty() );
+    }
+}
