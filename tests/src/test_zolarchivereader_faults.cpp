@@ -151,7 +151,9 @@ TEST_CASE( "ZolArchiveReader: A listing keeps its items small",
            "[zolarchivereader][items]" ZOLTA_TEST_NEEDS_HEAP_MEASURE ) {
 #if defined( ZOLTA_TEST_HEAP_MEASURED )
     constexpr int kItemCount = 2000;
-    constexpr std::size_t kMaxBytesPerItem = 256;
+    // The item and one block for all its properties, allocation headers included: about 100
+    // bytes for these items.
+    constexpr std::size_t kMaxBytesPerItem = 112;
     const ZoltaLibrary lib{ sevenzip_lib_path() };
     const std::vector< byte_t > archive = many_items_archive( lib, kItemCount );
     const ZolArchiveReader reader{ lib, archive, ZolFormat::SevenZip };
