@@ -158,13 +158,13 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
     ZolPropVariant value;
     for ( std::uint32_t index = 0; index < count; ++index ) {
         for ( const ZolProperty property : properties ) {
-            // Straight from the engine into one reused value; the path (which some formats
-            // derive from the archive's name) and any failure go through itemProperty.
+            // Straight from the engine into one reused value; a failure, and a missing path
+            // (which some formats derive from the archive's name), go through itemProperty.
             if ( value.vt != VT_EMPTY ) {
                 value.clear();
             }
-            if ( property == ZolProperty::Path ||
-                 FAILED( archive->GetProperty( index, static_cast< PROPID >( property ), &value ) ) ) {
+            if ( FAILED( archive->GetProperty( index, static_cast< PROPID >( property ), &value ) ) ||
+                 ( property == ZolProperty::Path && value.vt == VT_EMPTY ) ) {
                 value = itemProperty( index, property );
             }
             if ( value.vt != VT_EMPTY ) {

@@ -117,8 +117,7 @@ bool is_scalar_value( std::uint32_t character ) noexcept {
 }
 
 // UTF-8 keeps a string whole only when it holds whole characters that are all scalar values.
-bool fits_utf8( BSTR string ) noexcept {
-    const UINT byteLength = SysStringByteLen( string );
+bool fits_utf8( BSTR string, UINT byteLength ) noexcept {
     if ( byteLength % sizeof( OLECHAR ) != 0 ) {
         return false;
     }
@@ -133,25 +132,27 @@ bool fits_utf8( BSTR string ) noexcept {
 
 struct StringForm {
     StringMode mode = NullString;
-    std::size_t size = 0; // of the bytes after the header
+    std::size_t length = 0; // in characters
+    std::size_t size = 0;   // of the bytes after the header
 };
 
 StringForm string_form( BSTR string ) noexcept {
     if ( string == nullptr ) {
         return {};
     }
-    if ( fits_utf8( string ) ) {
-        return { Utf8, narrowed_size( string, SysStringLen( string ) ) };
+    const UINT byteLength = SysStringByteLen( string );
+    const std::size_t length = byteLength / sizeof( OLECHAR );
+    if ( fits_utf8( string, byteLength ) ) {
+        return { Utf8, length, narrowed_size( string, length ) };
     }
-    return { RawBytes, SysStringByteLen( string ) };
+    return { RawBytes, length, byteLength };
 }
 
 std::uint8_t* put_string( std::uint8_t* out, BSTR string, const StringForm& form ) noexcept {
     out = put_number( out, ( static_cast< std::uint64_t >( form.size ) << 2U ) | form.mode );
     switch ( form.mode ) {
         case Utf8:
-            return reinterpret_cast< std::uint8_t* >(
-                narrow_into( string, SysStringLen( string ), reinterpret_cast< char* >( out ) ) );
+            return reinterpret_cast< std::uint8_t* >( narrow_into( string, form.length, reinterpret_cast< char* >( out ) ) );
         case RawBytes:
             std::memcpy( out, string, form.size );
             return out + form.size;
@@ -260,7 +261,10 @@ void PackedPropertiesWriter::add( ZolProperty property, const ZolPropVariant& va
 
     // The first byte, the gap, the reserved words, the type and the value (or string header).
     constexpr std::size_t kMaxEntrySize = 1 + 4 * kMaxNumberSize;
-    std::uint8_t* const start = room( kMaxEntrySize + form.size );
+    if ( mBuffer.size() - mSize < kMaxEntrySize + form.size ) {
+        grow( kMaxEntrySize + form.size );
+    }
+    std::uint8_t* const start = mBuffer.data() + mSize;
     std::uint8_t* out = start;
     *out++ = static_cast< std::uint8_t >( kind | ( gapField << kGapShift ) | ( hasReservedWords ? kReservedWordsFlag : 0 ) );
     if ( gapField == kLongGap ) {
@@ -296,11 +300,8 @@ std::size_t PackedPropertiesWriter::size() const noexcept {
     return mSize;
 }
 
-std::uint8_t* PackedPropertiesWriter::room( std::size_t bytes ) {
-    if ( mBuffer.size() - mSize < bytes ) {
-        mBuffer.resize( std::max( mBuffer.size() * 2, mSize + bytes ) );
-    }
-    return mBuffer.data() + mSize;
+void PackedPropertiesWriter::grow( std::size_t bytes ) {
+    mBuffer.resize( std::max( mBuffer.size() * 2, mSize + bytes ) );
 }
 
 PackedPropertiesReader::PackedPropertiesReader( const std::uint8_t* block ) noexcept : mPosition{ block } {}

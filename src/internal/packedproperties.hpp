@@ -43,8 +43,8 @@ class PackedPropertiesWriter final {
     std::size_t size() const noexcept;
 
   private:
-    // Room for `bytes` more bytes at the end of the block.
-    std::uint8_t* room( std::size_t bytes );
+    // Makes room for `bytes` more bytes at the end of the block.
+    void grow( std::size_t bytes );
 
     std::vector< std::uint8_t > mBuffer;
     std::size_t mSize = 0;      // of the block being built, or of the finished one
