@@ -3,9 +3,9 @@
 
 #include "zolta/zolarchiveitem.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
-#include <cstddef>
 #include <memory>
 #include <vector>
 

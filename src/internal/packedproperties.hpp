@@ -14,11 +14,11 @@ namespace zolta {
 
 // Property lists of listed items, packed into one byte block each: a listing of many items
 // would otherwise spend most of its memory on map nodes, wide strings and allocation headers.
-// The block holds one entry per property in increasing id order, the last one marked; an
-// entry starts with one byte: its kind, the last entry's mark, the gap to the previous id and
-// whether reserved words follow; then come the value's bytes (strings as UTF-8 when that loses nothing, counts in
-// as few bytes as they need, the usual booleans in the kind alone, other values at their own
-// width). It lives in memory only, in the machine's byte order.
+// The block holds one entry per property in increasing id order, the last one marked. An
+// entry starts with one byte (its kind, the last entry's mark, the gap to the previous id and
+// whether reserved words follow); then come the value's bytes: strings as UTF-8 when that
+// loses nothing, counts in as few bytes as they need, the usual booleans in the kind alone,
+// other values at their own width. It lives in memory only, in the machine's byte order.
 
 struct PackedEntry {
     ZolProperty property = ZolProperty::NoProperty;
@@ -35,8 +35,8 @@ class PackedPropertiesWriter final {
     // Properties come in increasing id order.
     void add( ZolProperty property, const ZolPropVariant& value );
 
-    // Ends the block (empty without properties), which stays readable until the next add();
-    // the writer then starts a new one.
+    // Ends the block (empty without properties), readable through data() and size() until the
+    // next call of add() or finish(), which starts a new one.
     void finish() noexcept;
 
     const std::uint8_t* data() const noexcept;
