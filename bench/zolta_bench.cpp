@@ -52,7 +52,8 @@ constexpr int kListFolderCount = 500;
 constexpr int kListFilesPerFolder = 1000; // 500,000 files and 500 folders
 constexpr double kTimeGoal = 1.05;
 constexpr double kTarTimeGoal = 1.0; // whatever the order of the archive
-constexpr double kListingMemoryGoal = 2.0;
+constexpr double kListingTimeGoal = 1.2;
+constexpr double kListingMemoryGoal = 1.3;
 constexpr double kPerItemTimeGoal = 1.25; // the largest listing against the smallest, per item
 
 // A small deterministic generator: the data is the same on every machine.
@@ -306,7 +307,34 @@ bool memory_case( const Workspace& space, int pairs ) {
     return met;
 }
 
+// Both sides of the listing pairs run with TZ naming the zone file: without it, glibc checks
+// /etc/localtime again at every local time, which the command line asks for at every item,
+// and the figure would compare the time-zone checks instead of the listing.
+class ZoneFileTimeZone final {
+  public:
+    ZoneFileTimeZone() {
+        const char* const previous = std::getenv( "TZ" );
+        mHadPrevious = previous != nullptr;
+        mPrevious = mHadPrevious ? previous : "";
+        ::setenv( "TZ", ":/etc/localtime", 1 );
+    }
+    ZoneFileTimeZone( const ZoneFileTimeZone& ) = delete;
+    ZoneFileTimeZone& operator=( const ZoneFileTimeZone& ) = delete;
+    ~ZoneFileTimeZone() {
+        if ( mHadPrevious ) {
+            ::setenv( "TZ", mPrevious.c_str(), 1 );
+        } else {
+            ::unsetenv( "TZ" );
+        }
+    }
+
+  private:
+    bool mHadPrevious = false;
+    std::string mPrevious;
+};
+
 bool listing_case( const Workspace& space, int pairs ) {
+    const ZoneFileTimeZone timeZone;
     const std::string archive = space.path( "many.7z" );
     const std::string ours = space.path( "list_zolta.out" );
     const std::string theirs = space.path( "list_cli.out" );
@@ -317,9 +345,9 @@ bool listing_case( const Workspace& space, int pairs ) {
                                  { "7z l", { "7z", "l", archive }, theirs }, options );
     fs::remove( ours );
     fs::remove( theirs );
-    bool met = report_times( "listing 500,500 items", "7z l", runs, kTimeGoal );
+    bool met = report_times( "listing 500,500 items", "7z l", runs, kListingTimeGoal );
     char goalText[ 64 ];
-    std::snprintf( goalText, sizeof( goalText ), "%.0f x 7z l peak %.1f MB", kListingMemoryGoal,
+    std::snprintf( goalText, sizeof( goalText ), "%.1f x 7z l peak %.1f MB", kListingMemoryGoal,
                    megabytes( runs.theirsPeakKilobytes ) );
     met = report_peak( "memory, listing", runs.oursPeakKilobytes, megabytes( runs.theirsPeakKilobytes ) * kListingMemoryGoal,
                        goalText ) &&
@@ -415,38 +443,64 @@ int extract_to_memory( const std::string& archive, const std::string& engine ) {
     return 0;
 }
 
-std::string local_time_text( const ZolPropVariant& time ) {
+// Digits written by hand: as the command line does, and cheaper than the C library's
+// formatting, which would otherwise weigh on the listing's figure.
+void append_digits( std::string& out, unsigned value, int width ) {
+    char digits[ 10 ];
+    for ( int position = width - 1; position >= 0; --position ) {
+        digits[ position ] = static_cast< char >( '0' + value % 10 );
+        value /= 10;
+    }
+    out.append( digits, static_cast< std::size_t >( width ) );
+}
+
+void append_local_time( std::string& out, const ZolPropVariant& time ) {
     if ( !time.isFileTime() ) {
-        return std::string( 19, ' ' );
+        out.append( 19, ' ' );
+        return;
     }
     const FILETIME fileTime = time.getFileTime();
     const std::uint64_t ticks = ( static_cast< std::uint64_t >( fileTime.dwHighDateTime ) << 32U ) | fileTime.dwLowDateTime;
     const std::time_t seconds = static_cast< std::time_t >( ticks / 10000000ULL ) - 11644473600LL;
     std::tm local{};
     ::localtime_r( &seconds, &local );
-    char text[ 32 ];
-    std::strftime( text, sizeof( text ), "%Y-%m-%d %H:%M:%S", &local );
-    return text;
+    append_digits( out, static_cast< unsigned >( local.tm_year + 1900 ), 4 );
+    out += '-';
+    append_digits( out, static_cast< unsigned >( local.tm_mon + 1 ), 2 );
+    out += '-';
+    append_digits( out, static_cast< unsigned >( local.tm_mday ), 2 );
+    out += ' ';
+    append_digits( out, static_cast< unsigned >( local.tm_hour ), 2 );
+    out += ':';
+    append_digits( out, static_cast< unsigned >( local.tm_min ), 2 );
+    out += ':';
+    append_digits( out, static_cast< unsigned >( local.tm_sec ), 2 );
 }
 
-std::string attribute_text( const ZolArchiveItem& item ) {
-    const std::uint32_t attributes = item.attributes();
-    std::string text = ".....";
-    text[ 0 ] = item.isDir() || ( attributes & 0x10U ) != 0 ? 'D' : '.';
-    text[ 1 ] = ( attributes & 0x01U ) != 0 ? 'R' : '.';
-    text[ 2 ] = ( attributes & 0x02U ) != 0 ? 'H' : '.';
-    text[ 3 ] = ( attributes & 0x04U ) != 0 ? 'S' : '.';
-    text[ 4 ] = ( attributes & 0x20U ) != 0 ? 'A' : '.';
-    return text;
+void append_attributes( std::string& out, std::uint32_t attributes, bool folder ) {
+    out += folder || ( attributes & 0x10U ) != 0 ? 'D' : '.';
+    out += ( attributes & 0x01U ) != 0 ? 'R' : '.';
+    out += ( attributes & 0x02U ) != 0 ? 'H' : '.';
+    out += ( attributes & 0x04U ) != 0 ? 'S' : '.';
+    out += ( attributes & 0x20U ) != 0 ? 'A' : '.';
 }
 
-std::string number_column( const ZolPropVariant& value ) {
-    char text[ 32 ];
+// Right-aligned in twelve columns, blank when the item has no value.
+void append_number_column( std::string& out, const ZolPropVariant& value ) {
+    constexpr std::size_t kWidth = 12;
     if ( value.isEmpty() ) {
-        return std::string( 12, ' ' );
+        out.append( kWidth, ' ' );
+        return;
     }
-    std::snprintf( text, sizeof( text ), "%12llu", static_cast< unsigned long long >( value.getUInt64() ) );
-    return text;
+    char digits[ 20 ];
+    std::size_t count = 0;
+    for ( std::uint64_t number = value.getUInt64(); count == 0 || number != 0; number /= 10 ) {
+        digits[ sizeof( digits ) - ++count ] = static_cast< char >( '0' + number % 10 );
+    }
+    if ( count < kWidth ) {
+        out.append( kWidth - count, ' ' );
+    }
+    out.append( digits + sizeof( digits ) - count, count );
 }
 
 // The columns "7z l" prints, from the listed items.
@@ -461,19 +515,22 @@ int list_items( const std::string& archive, const std::string& engine ) {
     std::uint64_t packSize = 0;
     std::uint32_t folders = 0;
     for ( const auto& item : items ) {
-        out += local_time_text( item.propertyValue( ZolProperty::MTime ) );
+        const bool folder = item.isDir();
+        const ZolPropVariant itemSize = item.propertyValue( ZolProperty::Size );
+        const ZolPropVariant itemPackSize = item.propertyValue( ZolProperty::PackSize );
+        append_local_time( out, item.propertyValue( ZolProperty::MTime ) );
         out += ' ';
-        out += attribute_text( item );
+        append_attributes( out, item.attributes(), folder );
         out += ' ';
-        out += number_column( item.propertyValue( ZolProperty::Size ) );
+        append_number_column( out, itemSize );
         out += ' ';
-        out += number_column( item.propertyValue( ZolProperty::PackSize ) );
+        append_number_column( out, itemPackSize );
         out += "  ";
         out += item.path();
         out += '\n';
-        size += item.size();
-        packSize += item.packSize();
-        folders += item.isDir() ? 1 : 0;
+        size += itemSize.isEmpty() ? 0 : itemSize.getUInt64();
+        packSize += itemPackSize.isEmpty() ? 0 : itemPackSize.getUInt64();
+        folders += folder ? 1 : 0;
         if ( out.size() > ( 1U << 16 ) ) {
             std::fwrite( out.data(), 1, out.size(), stdout );
             out.clear();

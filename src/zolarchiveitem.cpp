@@ -20,34 +20,41 @@ std::uint32_t ZolArchiveItem::index() const noexcept {
     return mIndex;
 }
 
-tstring ZolArchiveItem::name() const {
-    const ZolPropVariant name = itemProperty( ZolProperty::Name );
-    if ( name.isString() ) {
-        return name.getString();
+bool ZolArchiveItem::stringProperty( ZolProperty property, tstring& text ) const {
+    const ZolPropVariant value = itemProperty( property );
+    if ( !value.isString() ) {
+        return false;
     }
-    const ZolPropVariant path = itemProperty( ZolProperty::Path );
-    if ( path.isString() ) {
-        return fs::path{ path.getString() }.filename().string();
+    text = value.getString();
+    return true;
+}
+
+tstring ZolArchiveItem::name() const {
+    tstring text;
+    if ( stringProperty( ZolProperty::Name, text ) ) {
+        return text;
+    }
+    if ( stringProperty( ZolProperty::Path, text ) ) {
+        return fs::path{ text }.filename().string();
     }
     return {};
 }
 
 tstring ZolArchiveItem::path() const {
-    const ZolPropVariant path = itemProperty( ZolProperty::Path );
-    if ( path.isString() ) {
-        return path.getString();
+    tstring text;
+    if ( stringProperty( ZolProperty::Path, text ) || stringProperty( ZolProperty::Name, text ) ) {
+        return text;
     }
-    const ZolPropVariant name = itemProperty( ZolProperty::Name );
-    return name.isString() ? name.getString() : tstring{};
+    return {};
 }
 
 tstring ZolArchiveItem::extension() const {
     if ( isDir() ) {
         return {};
     }
-    const ZolPropVariant extension = itemProperty( ZolProperty::Extension );
-    if ( extension.isString() ) {
-        return extension.getString();
+    tstring text;
+    if ( stringProperty( ZolProperty::Extension, text ) ) {
+        return text;
     }
     const tstring dottedExtension = fs::path{ name() }.extension().string();
     return dottedExtension.empty() ? dottedExtension : dottedExtension.substr( 1 );

@@ -22,8 +22,8 @@ std::unique_ptr< std::uint8_t[] > copy_block( const std::uint8_t* block, std::si
 
 ZolArchiveItemInfo::ZolArchiveItemInfo( std::uint32_t itemIndex ) : ZolArchiveItem{ itemIndex } {}
 
-ZolArchiveItemInfo::ZolArchiveItemInfo( std::uint32_t itemIndex, const std::vector< std::uint8_t >& packedProperties )
-    : ZolArchiveItem{ itemIndex }, mPackedProperties{ copy_block( packedProperties.data(), packedProperties.size() ) } {}
+ZolArchiveItemInfo::ZolArchiveItemInfo( std::uint32_t itemIndex, const std::uint8_t* packedProperties, std::size_t size )
+    : ZolArchiveItem{ itemIndex }, mPackedProperties{ copy_block( packedProperties, size ) } {}
 
 ZolArchiveItemInfo::ZolArchiveItemInfo( const ZolArchiveItemInfo& other )
     : ZolArchiveItem{ other },
@@ -38,46 +38,48 @@ ZolArchiveItemInfo& ZolArchiveItemInfo::operator=( const ZolArchiveItemInfo& oth
 }
 
 ZolPropVariant ZolArchiveItemInfo::itemProperty( ZolProperty property ) const {
-    if ( mPackedProperties == nullptr ) {
-        return {};
-    }
     PackedEntry entry{};
-    for ( const std::uint8_t* position = mPackedProperties.get(); read_packed_entry( position, entry );
-          position = entry.end ) {
-        if ( entry.property == property ) {
-            return unpack_value( entry );
-        }
+    PackedPropertiesReader reader{ mPackedProperties.get() };
+    return reader.find( property, entry ) ? unpack_value( entry ) : ZolPropVariant{};
+}
+
+bool ZolArchiveItemInfo::stringProperty( ZolProperty property, tstring& text ) const {
+    PackedEntry entry{};
+    PackedPropertiesReader reader{ mPackedProperties.get() };
+    if ( !reader.find( property, entry ) ) {
+        return false;
     }
-    return {};
+    if ( unpack_text( entry, text ) ) {
+        return true;
+    }
+    const ZolPropVariant value = unpack_value( entry );
+    if ( !value.isString() ) {
+        return false;
+    }
+    text = value.getString();
+    return true;
 }
 
 std::map< ZolProperty, ZolPropVariant > ZolArchiveItemInfo::itemProperties() const {
     std::map< ZolProperty, ZolPropVariant > properties;
-    if ( mPackedProperties == nullptr ) {
-        return properties;
-    }
     PackedEntry entry{};
-    for ( const std::uint8_t* position = mPackedProperties.get(); read_packed_entry( position, entry );
-          position = entry.end ) {
-        properties.emplace( entry.property, unpack_value( entry ) );
+    PackedPropertiesReader reader{ mPackedProperties.get() };
+    while ( reader.next( entry ) ) {
+        properties.emplace_hint( properties.end(), entry.property, unpack_value( entry ) );
     }
     return properties;
 }
 
+// Entries count their ids from the one before: the block is packed anew, in id order.
 void ZolArchiveItemInfo::setProperty( ZolProperty property, ZolPropVariant value ) {
-    std::vector< std::uint8_t > packed;
-    if ( mPackedProperties != nullptr ) {
-        PackedEntry entry{};
-        for ( const std::uint8_t* position = mPackedProperties.get(); read_packed_entry( position, entry );
-              position = entry.end ) {
-            if ( entry.property != property ) {
-                packed.insert( packed.end(), position, entry.end );
-            }
-        }
+    std::map< ZolProperty, ZolPropVariant > properties = itemProperties();
+    properties[ property ] = std::move( value );
+    PackedPropertiesWriter writer;
+    for ( const auto& [ id, stored ] : properties ) {
+        writer.add( id, stored );
     }
-    pack_property( packed, property, value );
-    end_packed_properties( packed );
-    mPackedProperties = copy_block( packed.data(), packed.size() );
+    writer.finish();
+    mPackedProperties = copy_block( writer.data(), writer.size() );
 }
 
 } // namespace zolta

@@ -151,17 +151,26 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
     const std::uint32_t count = itemsCount();
     std::vector< ZolArchiveItemInfo > result;
     result.reserve( count );
-    std::vector< std::uint8_t > packed;
+    IInArchive* const archive = engineArchive();
+    PackedPropertiesWriter writer;
+    ZolPropVariant value;
     for ( std::uint32_t index = 0; index < count; ++index ) {
-        packed.clear();
         for ( const ZolProperty property : properties ) {
-            const ZolPropVariant value = itemProperty( index, property );
-            if ( !value.isEmpty() ) {
-                pack_property( packed, property, value );
+            // Straight from the engine into one reused value; a failure, and a missing path
+            // (which some formats derive from the archive's name), go through itemProperty.
+            if ( value.vt != VT_EMPTY ) {
+                value.clear();
+            }
+            if ( FAILED( archive->GetProperty( index, static_cast< PROPID >( property ), &value ) ) ||
+                 ( property == ZolProperty::Path && value.vt == VT_EMPTY ) ) {
+                value = itemProperty( index, property );
+            }
+            if ( value.vt != VT_EMPTY ) {
+                writer.add( property, value );
             }
         }
-        end_packed_properties( packed );
-        result.push_back( ZolArchiveItemInfo{ index, packed } );
+        writer.finish();
+        result.push_back( ZolArchiveItemInfo{ index, writer.data(), writer.size() } );
     }
     return result;
 }

@@ -51,6 +51,10 @@ class ZolArchiveItem : public ZolGenericItem {
   protected:
     explicit ZolArchiveItem( std::uint32_t itemIndex ) noexcept;
 
+    // The property's text as getString() gives it; false when the property is no string.
+    // Items that keep their properties answer it without making the value.
+    virtual bool stringProperty( ZolProperty property, tstring& text ) const;
+
     std::uint32_t mIndex;
 
   private:

@@ -3,6 +3,7 @@
 
 #include "zolta/zolarchiveitem.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -31,8 +32,10 @@ class ZolArchiveItemInfo final : public ZolArchiveItem {
     void setProperty( ZolProperty property, ZolPropVariant value );
 
   private:
+    bool stringProperty( ZolProperty property, tstring& text ) const override;
+
     // Takes a finished block of packed properties (see the reader's listing).
-    ZolArchiveItemInfo( std::uint32_t itemIndex, const std::vector< std::uint8_t >& packedProperties );
+    ZolArchiveItemInfo( std::uint32_t itemIndex, const std::uint8_t* packedProperties, std::size_t size );
 
     // One block for all of the item's properties: listings of many items stay small.
     std::unique_ptr< std::uint8_t[] > mPackedProperties;

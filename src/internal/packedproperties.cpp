@@ -3,27 +3,48 @@
 #include "internal/stringutil.hpp"
 #include "zolta/zolexception.hpp"
 
+#include <algorithm>
 #include <cstring>
-#include <string>
 #include <system_error>
 
 namespace zolta {
 
 namespace {
 
-constexpr std::uint8_t kEndMark = 0;
-constexpr std::uint8_t kReservedWordsFlag = 0x80; // the three reserved words follow the kind
-constexpr std::uint8_t kLongKind = 0x7F;          // the kind follows in two bytes
-constexpr std::size_t kReservedWordsSize = 3 * sizeof( WORD );
+// An entry's first byte: its kind in the low three bits, the mark of the block's last entry,
+// the gap to the previous id (kLongGap: the gap follows as a number), and on top the flag of
+// reserved words that follow as one number.
+constexpr std::uint8_t kKindMask = 0x07;
+constexpr std::uint8_t kLastEntryFlag = 0x08;
+constexpr unsigned kGapShift = 4;
+constexpr std::uint8_t kLongGap = 7;
+constexpr std::uint8_t kReservedWordsFlag = 0x80;
+
+enum Kind : std::uint8_t {
+    StringKind = 0,    // a string header and its bytes
+    FalseKind = 1,     // VT_BOOL, VARIANT_FALSE
+    TrueKind = 2,      // VT_BOOL, VARIANT_TRUE
+    CountKind = 3,     // VT_UI8 as a number
+    SmallWordKind = 4, // VT_UI4 as a number
+    WordKind = 5,      // VT_UI4 in four bytes
+    FileTimeKind = 6,  // VT_FILETIME in eight bytes
+    OtherKind = 7      // the type as a number, then the value at the type's width
+};
+
+constexpr std::uint32_t kSmallWordLimit = 1U << 21U; // still three bytes as a number
 
 enum StringMode : std::uint64_t { Utf8 = 0, RawBytes = 1, NullString = 2 };
 
-void put_number( std::vector< std::uint8_t >& packed, std::uint64_t number ) {
+constexpr std::size_t kMaxNumberSize = 10;
+
+// Writes the number at `out`, which has room for kMaxNumberSize bytes; returns the end.
+std::uint8_t* put_number( std::uint8_t* out, std::uint64_t number ) noexcept {
     while ( number >= 0x80 ) {
-        packed.push_back( static_cast< std::uint8_t >( ( number & 0x7FU ) | 0x80U ) );
+        *out++ = static_cast< std::uint8_t >( ( number & 0x7FU ) | 0x80U );
         number >>= 7U;
     }
-    packed.push_back( static_cast< std::uint8_t >( number ) );
+    *out++ = static_cast< std::uint8_t >( number );
+    return out;
 }
 
 std::uint64_t get_number( const std::uint8_t*& position ) noexcept {
@@ -39,12 +60,14 @@ std::uint64_t get_number( const std::uint8_t*& position ) noexcept {
     return number;
 }
 
-void put_bytes( std::vector< std::uint8_t >& packed, const void* bytes, std::size_t size ) {
-    const auto* first = static_cast< const std::uint8_t* >( bytes );
-    packed.insert( packed.end(), first, first + size );
+void skip_number( const std::uint8_t*& position ) noexcept {
+    while ( ( *position & 0x80U ) != 0 ) {
+        ++position;
+    }
+    ++position;
 }
 
-// Bytes of the value union that a kind uses; strings are packed apart.
+// Bytes of the value union that a type uses.
 std::size_t value_width( VARTYPE type ) noexcept {
     switch ( type ) {
         case VT_EMPTY:
@@ -69,13 +92,32 @@ std::size_t value_width( VARTYPE type ) noexcept {
     }
 }
 
+// A copy of one of the widths above, each of a fixed size that the compiler inlines.
+void copy_value_bytes( void* target, const void* source, std::size_t width ) noexcept {
+    switch ( width ) {
+        case 1:
+            std::memcpy( target, source, 1 );
+            break;
+        case 2:
+            std::memcpy( target, source, 2 );
+            break;
+        case 4:
+            std::memcpy( target, source, 4 );
+            break;
+        case 8:
+            std::memcpy( target, source, 8 );
+            break;
+        default:
+            break;
+    }
+}
+
 bool is_scalar_value( std::uint32_t character ) noexcept {
     return character < 0xD800 || ( character > 0xDFFF && character <= 0x10FFFF );
 }
 
 // UTF-8 keeps a string whole only when it holds whole characters that are all scalar values.
-bool fits_utf8( BSTR string ) noexcept {
-    const UINT byteLength = SysStringByteLen( string );
+bool fits_utf8( BSTR string, UINT byteLength ) noexcept {
     if ( byteLength % sizeof( OLECHAR ) != 0 ) {
         return false;
     }
@@ -88,44 +130,34 @@ bool fits_utf8( BSTR string ) noexcept {
     return true;
 }
 
-// Only ever reads what pack_string wrote as UTF-8.
-std::wstring from_utf8( const std::uint8_t* bytes, std::size_t size ) {
-    std::wstring result;
-    result.reserve( size );
-    const std::uint8_t* end = bytes + size;
-    while ( bytes < end ) {
-        const std::uint32_t lead = *bytes++;
-        std::uint32_t character = lead;
-        int continuations = 0;
-        if ( lead >= 0xF0 ) {
-            character = lead & 0x07U;
-            continuations = 3;
-        } else if ( lead >= 0xE0 ) {
-            character = lead & 0x0FU;
-            continuations = 2;
-        } else if ( lead >= 0xC0 ) {
-            character = lead & 0x1FU;
-            continuations = 1;
-        }
-        for ( ; continuations > 0; --continuations ) {
-            character = ( character << 6U ) | ( *bytes++ & 0x3FU );
-        }
-        result.push_back( static_cast< wchar_t >( character ) );
+struct StringForm {
+    StringMode mode = NullString;
+    std::size_t length = 0; // in characters
+    std::size_t size = 0;   // of the bytes after the header
+};
+
+StringForm string_form( BSTR string ) noexcept {
+    if ( string == nullptr ) {
+        return {};
     }
-    return result;
+    const UINT byteLength = SysStringByteLen( string );
+    const std::size_t length = byteLength / sizeof( OLECHAR );
+    if ( fits_utf8( string, byteLength ) ) {
+        return { Utf8, length, narrowed_size( string, length ) };
+    }
+    return { RawBytes, length, byteLength };
 }
 
-void pack_string( std::vector< std::uint8_t >& packed, BSTR string ) {
-    if ( string == nullptr ) {
-        put_number( packed, NullString );
-    } else if ( fits_utf8( string ) ) {
-        const std::string text = narrow( string, SysStringLen( string ) );
-        put_number( packed, ( static_cast< std::uint64_t >( text.size() ) << 2U ) | Utf8 );
-        put_bytes( packed, text.data(), text.size() );
-    } else {
-        const UINT byteLength = SysStringByteLen( string );
-        put_number( packed, ( static_cast< std::uint64_t >( byteLength ) << 2U ) | RawBytes );
-        put_bytes( packed, string, byteLength );
+std::uint8_t* put_string( std::uint8_t* out, BSTR string, const StringForm& form ) noexcept {
+    out = put_number( out, ( static_cast< std::uint64_t >( form.size ) << 2U ) | form.mode );
+    switch ( form.mode ) {
+        case Utf8:
+            return reinterpret_cast< std::uint8_t* >( narrow_into( string, form.length, reinterpret_cast< char* >( out ) ) );
+        case RawBytes:
+            std::memcpy( out, string, form.size );
+            return out + form.size;
+        default:
+            return out;
     }
 }
 
@@ -135,7 +167,7 @@ ZolPropVariant unpack_string( const std::uint8_t* position ) {
     ZolPropVariant value;
     switch ( header & 3U ) {
         case Utf8:
-            return ZolPropVariant{ from_utf8( position, size ) };
+            return ZolPropVariant{ widen( reinterpret_cast< const char* >( position ), size ) };
         case RawBytes:
             value.bstrVal = SysAllocStringByteLen( reinterpret_cast< const char* >( position ), static_cast< UINT >( size ) );
             if ( value.bstrVal == nullptr ) {
@@ -150,107 +182,238 @@ ZolPropVariant unpack_string( const std::uint8_t* position ) {
     return value;
 }
 
-struct ValueHeader {
-    VARTYPE type = VT_EMPTY;
-    bool hasReservedWords = false;
-    const std::uint8_t* reservedWords = nullptr;
-    const std::uint8_t* payload = nullptr;
-};
-
-ValueHeader read_value_header( const std::uint8_t* position ) noexcept {
-    ValueHeader header;
-    const std::uint8_t kind = *position++;
-    header.type = kind & kLongKind;
-    if ( header.type == kLongKind ) {
-        std::memcpy( &header.type, position, sizeof( VARTYPE ) );
-        position += sizeof( VARTYPE );
+std::uint8_t kind_of( const ZolPropVariant& value ) noexcept {
+    switch ( value.vt ) {
+        case VT_BSTR:
+            return StringKind;
+        case VT_BOOL:
+            if ( value.boolVal == VARIANT_FALSE ) {
+                return FalseKind;
+            }
+            return value.boolVal == VARIANT_TRUE ? TrueKind : OtherKind;
+        case VT_UI8:
+            return CountKind;
+        case VT_UI4:
+            return value.ulVal < kSmallWordLimit ? SmallWordKind : WordKind;
+        case VT_FILETIME:
+            return FileTimeKind;
+        default:
+            return OtherKind;
     }
-    header.hasReservedWords = ( kind & kReservedWordsFlag ) != 0;
-    if ( header.hasReservedWords ) {
-        header.reservedWords = position;
-        position += kReservedWordsSize;
-    }
-    header.payload = position;
-    return header;
 }
 
-const std::uint8_t* skip_value( const std::uint8_t* position ) noexcept {
-    const ValueHeader header = read_value_header( position );
-    position = header.payload;
-    if ( header.type != VT_BSTR ) {
-        return position + value_width( header.type );
+// The type of each kind but OtherKind, which packs its own.
+constexpr VARTYPE kKindTypes[] = { VT_BSTR, VT_BOOL, VT_BOOL, VT_UI8, VT_UI4, VT_UI4, VT_FILETIME, VT_EMPTY };
+
+// Writes the value of any kind but strings at `out`, which has room for kMaxNumberSize bytes;
+// returns the end.
+std::uint8_t* put_payload( std::uint8_t* out, std::uint8_t kind, const ZolPropVariant& value ) noexcept {
+    switch ( kind ) {
+        case FalseKind:
+        case TrueKind:
+            return out;
+        case CountKind:
+            return put_number( out, value.uhVal );
+        case SmallWordKind:
+            return put_number( out, value.ulVal );
+        default: {
+            // The narrower members of the union all start where it starts.
+            const std::size_t width = value_width( value.vt );
+            copy_value_bytes( out, &value.uhVal, width );
+            return out + width;
+        }
     }
-    const std::uint64_t stringHeader = get_number( position );
-    return ( stringHeader & 3U ) == NullString ? position : position + ( stringHeader >> 2U );
+}
+
+const std::uint8_t* payload_end( std::uint8_t kind, VARTYPE type, const std::uint8_t* position ) noexcept {
+    switch ( kind ) {
+        case StringKind: {
+            const std::uint64_t stringHeader = get_number( position );
+            return ( stringHeader & 3U ) == NullString ? position : position + ( stringHeader >> 2U );
+        }
+        case FalseKind:
+        case TrueKind:
+            return position;
+        case CountKind:
+        case SmallWordKind:
+            skip_number( position );
+            return position;
+        default:
+            return position + value_width( type );
+    }
 }
 
 } // namespace
 
-void pack_property( std::vector< std::uint8_t >& packed, ZolProperty property, const ZolPropVariant& value ) {
-    put_number( packed, static_cast< std::uint64_t >( property ) + 1 );
+void PackedPropertiesWriter::add( ZolProperty property, const ZolPropVariant& value ) {
+    if ( mFinished ) {
+        mSize = 0;
+        mNextId = 0;
+        mFinished = false;
+    }
+    const std::uint64_t id = static_cast< std::uint32_t >( property );
+    const std::uint64_t gap = id - mNextId;
+    mNextId = id + 1;
     const bool hasReservedWords = value.wReserved1 != 0 || value.wReserved2 != 0 || value.wReserved3 != 0;
-    const std::uint8_t reservedFlag = hasReservedWords ? kReservedWordsFlag : 0;
-    if ( value.vt < kLongKind ) {
-        packed.push_back( static_cast< std::uint8_t >( value.vt | reservedFlag ) );
-    } else {
-        packed.push_back( static_cast< std::uint8_t >( kLongKind | reservedFlag ) );
-        put_bytes( packed, &value.vt, sizeof( VARTYPE ) );
+    const std::uint8_t kind = kind_of( value );
+    const std::uint8_t gapField = gap < kLongGap ? static_cast< std::uint8_t >( gap ) : kLongGap;
+    const StringForm form = kind == StringKind ? string_form( value.bstrVal ) : StringForm{};
+
+    // The first byte, the gap, the reserved words, the type and the value (or string header).
+    constexpr std::size_t kMaxEntrySize = 1 + 4 * kMaxNumberSize;
+    if ( mBuffer.size() - mSize < kMaxEntrySize + form.size ) {
+        grow( kMaxEntrySize + form.size );
+    }
+    std::uint8_t* const start = mBuffer.data() + mSize;
+    std::uint8_t* out = start;
+    *out++ = static_cast< std::uint8_t >( kind | ( gapField << kGapShift ) | ( hasReservedWords ? kReservedWordsFlag : 0 ) );
+    if ( gapField == kLongGap ) {
+        out = put_number( out, gap );
     }
     if ( hasReservedWords ) {
-        put_bytes( packed, &value.wReserved1, sizeof( WORD ) );
-        put_bytes( packed, &value.wReserved2, sizeof( WORD ) );
-        put_bytes( packed, &value.wReserved3, sizeof( WORD ) );
+        out = put_number( out, static_cast< std::uint64_t >( value.wReserved1 ) |
+                                   ( static_cast< std::uint64_t >( value.wReserved2 ) << 16U ) |
+                                   ( static_cast< std::uint64_t >( value.wReserved3 ) << 32U ) );
     }
-    if ( value.vt == VT_BSTR ) {
-        pack_string( packed, value.bstrVal );
-    } else {
-        // The narrower members of the union all start where it starts.
-        put_bytes( packed, &value.uhVal, value_width( value.vt ) );
+    if ( kind == OtherKind ) {
+        out = put_number( out, value.vt );
     }
+    out = kind == StringKind ? put_string( out, value.bstrVal, form ) : put_payload( out, kind, value );
+    mLastEntry = mSize;
+    mSize += static_cast< std::size_t >( out - start );
 }
 
-void end_packed_properties( std::vector< std::uint8_t >& packed ) {
-    packed.push_back( kEndMark );
+void PackedPropertiesWriter::finish() noexcept {
+    if ( mFinished ) {
+        mSize = 0;
+    } else if ( mSize > 0 ) {
+        mBuffer[ mLastEntry ] |= kLastEntryFlag;
+    }
+    mFinished = true;
 }
 
-bool read_packed_entry( const std::uint8_t* position, PackedEntry& entry ) noexcept {
-    const std::uint64_t id = get_number( position );
-    if ( id == kEndMark ) {
+const std::uint8_t* PackedPropertiesWriter::data() const noexcept {
+    return mBuffer.data();
+}
+
+std::size_t PackedPropertiesWriter::size() const noexcept {
+    return mSize;
+}
+
+void PackedPropertiesWriter::grow( std::size_t bytes ) {
+    mBuffer.resize( std::max( mBuffer.size() * 2, mSize + bytes ) );
+}
+
+PackedPropertiesReader::PackedPropertiesReader( const std::uint8_t* block ) noexcept : mPosition{ block } {}
+
+bool PackedPropertiesReader::next( PackedEntry& entry ) noexcept {
+    if ( mPosition == nullptr ) {
         return false;
     }
-    entry.property = static_cast< ZolProperty >( id - 1 );
-    entry.value = position;
-    entry.end = skip_value( position );
+    const std::uint8_t* position = mPosition;
+    const std::uint8_t first = *position++;
+    std::uint64_t gap = ( first >> kGapShift ) & kLongGap;
+    if ( gap == kLongGap ) {
+        gap = get_number( position );
+    }
+    const std::uint64_t id = mNextId + gap;
+    mNextId = id + 1;
+    entry.property = static_cast< ZolProperty >( id );
+    entry.kind = first & kKindMask;
+    entry.reservedWords = nullptr;
+    if ( ( first & kReservedWordsFlag ) != 0 ) {
+        entry.reservedWords = position;
+        skip_number( position );
+    }
+    entry.type = entry.kind == OtherKind ? static_cast< VARTYPE >( get_number( position ) ) : kKindTypes[ entry.kind ];
+    entry.payload = position;
+    entry.end = payload_end( entry.kind, entry.type, position );
+    mPosition = ( first & kLastEntryFlag ) != 0 ? nullptr : entry.end;
     return true;
 }
 
-ZolPropVariant unpack_value( const PackedEntry& entry ) {
-    const ValueHeader header = read_value_header( entry.value );
-    ZolPropVariant value;
-    if ( header.type == VT_BSTR ) {
-        value = unpack_string( header.payload );
-    } else {
-        value.vt = header.type;
-        std::memcpy( &value.uhVal, header.payload, value_width( header.type ) );
+bool PackedPropertiesReader::find( ZolProperty property, PackedEntry& entry ) noexcept {
+    const std::uint64_t wanted = static_cast< std::uint32_t >( property );
+    while ( mPosition != nullptr ) {
+        const std::uint8_t first = *mPosition;
+        const std::uint8_t gapField = ( first >> kGapShift ) & kLongGap;
+        const std::uint8_t kind = first & kKindMask;
+        if ( gapField == kLongGap || kind == OtherKind || mNextId + gapField >= wanted ) {
+            next( entry );
+            if ( entry.property >= property ) {
+                return entry.property == property;
+            }
+            continue;
+        }
+        // An entry of the usual form before the wanted one: stepped over without being read.
+        const std::uint8_t* position = mPosition + 1;
+        if ( ( first & kReservedWordsFlag ) != 0 ) {
+            skip_number( position );
+        }
+        mNextId += gapField + 1U;
+        position = payload_end( kind, kKindTypes[ kind ], position );
+        mPosition = ( first & kLastEntryFlag ) != 0 ? nullptr : position;
     }
-    if ( header.hasReservedWords ) {
-        std::memcpy( &value.wReserved1, header.reservedWords, sizeof( WORD ) );
-        std::memcpy( &value.wReserved2, header.reservedWords + sizeof( WORD ), sizeof( WORD ) );
-        std::memcpy( &value.wReserved3, header.reservedWords + 2 * sizeof( WORD ), sizeof( WORD ) );
+    return false;
+}
+
+ZolPropVariant unpack_value( const PackedEntry& entry ) {
+    ZolPropVariant value;
+    switch ( entry.kind ) {
+        case StringKind:
+            value = unpack_string( entry.payload );
+            break;
+        case FalseKind:
+        case TrueKind:
+            value.vt = VT_BOOL;
+            value.boolVal = entry.kind == TrueKind ? VARIANT_TRUE : VARIANT_FALSE;
+            break;
+        case CountKind:
+        case SmallWordKind: {
+            const std::uint8_t* position = entry.payload;
+            value.vt = entry.type;
+            value.uhVal = get_number( position );
+            break;
+        }
+        default:
+            value.vt = entry.type;
+            copy_value_bytes( &value.uhVal, entry.payload, value_width( entry.type ) );
+            break;
+    }
+    if ( entry.reservedWords != nullptr ) {
+        const std::uint8_t* position = entry.reservedWords;
+        const std::uint64_t reservedWords = get_number( position );
+        value.wReserved1 = static_cast< WORD >( reservedWords );
+        value.wReserved2 = static_cast< WORD >( reservedWords >> 16U );
+        value.wReserved3 = static_cast< WORD >( reservedWords >> 32U );
     }
     return value;
 }
 
-std::size_t packed_size( const std::uint8_t* packed ) noexcept {
-    if ( packed == nullptr ) {
+bool unpack_text( const PackedEntry& entry, tstring& text ) {
+    if ( entry.kind != StringKind ) {
+        return false;
+    }
+    const std::uint8_t* position = entry.payload;
+    const std::uint64_t stringHeader = get_number( position );
+    if ( ( stringHeader & 3U ) != Utf8 ) {
+        return false;
+    }
+    text = from_engine_utf8( reinterpret_cast< const char* >( position ), static_cast< std::size_t >( stringHeader >> 2U ) );
+    return true;
+}
+
+std::size_t packed_size( const std::uint8_t* block ) noexcept {
+    if ( block == nullptr ) {
         return 0;
     }
-    const std::uint8_t* position = packed;
+    PackedPropertiesReader reader{ block };
     PackedEntry entry{};
-    while ( read_packed_entry( position, entry ) ) {
-        position = entry.end;
+    const std::uint8_t* end = block;
+    while ( reader.next( entry ) ) {
+        end = entry.end;
     }
-    return static_cast< std::size_t >( position - packed ) + 1;
+    return static_cast< std::size_t >( end - block );
 }
 
 } // namespace zolta

@@ -3,38 +3,81 @@
 
 #include "zolta/zolproperty.hpp"
 #include "zolta/zolpropvariant.hpp"
+#include "zolta/zoltatypes.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zolta {
 
 // Property lists of listed items, packed into one byte block each: a listing of many items
-// would otherwise spend most of its memory on map nodes and wide strings. The block holds one
-// entry per property (id, kind, value at its own width; strings as UTF-8 when that loses
-// nothing) and ends with a zero byte. It lives in memory only, in the machine's byte order.
+// would otherwise spend most of its memory on map nodes, wide strings and allocation headers.
+// The block holds one entry per property in increasing id order, the last one marked. An
+// entry starts with one byte (its kind, the last entry's mark, the gap to the previous id and
+// whether reserved words follow); then come the value's bytes: strings as UTF-8 when that
+// loses nothing, counts in as few bytes as they need, the usual booleans in the kind alone,
+// other values at their own width. It lives in memory only, in the machine's byte order.
 
 struct PackedEntry {
-    ZolProperty property;
-    const std::uint8_t* value; // where the entry's kind and value start
-    const std::uint8_t* end;   // the next entry
+    ZolProperty property = ZolProperty::NoProperty;
+    std::uint8_t kind = 0;
+    VARTYPE type = VT_EMPTY;
+    const std::uint8_t* reservedWords = nullptr; // null when the value has none
+    const std::uint8_t* payload = nullptr;       // the value's bytes
+    const std::uint8_t* end = nullptr;           // the next entry
 };
 
-// Adds the property to the block being built (without its end mark).
-void pack_property( std::vector< std::uint8_t >& packed, ZolProperty property, const ZolPropVariant& value );
+// Builds one block, property by property.
+class PackedPropertiesWriter final {
+  public:
+    // Properties come in increasing id order.
+    void add( ZolProperty property, const ZolPropVariant& value );
 
-// Ends the block being built.
-void end_packed_properties( std::vector< std::uint8_t >& packed );
+    // Ends the block (empty without properties), readable through data() and size() until the
+    // next call of add() or finish(), which starts a new one.
+    void finish() noexcept;
 
-// Reads the entry at `position`; false at the end mark.
-bool read_packed_entry( const std::uint8_t* position, PackedEntry& entry ) noexcept;
+    const std::uint8_t* data() const noexcept;
+    std::size_t size() const noexcept;
+
+  private:
+    // Makes room for `bytes` more bytes at the end of the block.
+    void grow( std::size_t bytes );
+
+    std::vector< std::uint8_t > mBuffer;
+    std::size_t mSize = 0;      // of the block being built, or of the finished one
+    std::size_t mLastEntry = 0; // where the last entry added starts
+    std::uint64_t mNextId = 0;  // the id that a gap of 0 stands for
+    bool mFinished = false;
+};
+
+// Walks the entries of a block (which may be null) in id order.
+class PackedPropertiesReader final {
+  public:
+    explicit PackedPropertiesReader( const std::uint8_t* block ) noexcept;
+
+    // The next entry; false after the last.
+    bool next( PackedEntry& entry ) noexcept;
+
+    // The property's entry; false when the block holds none.
+    bool find( ZolProperty property, PackedEntry& entry ) noexcept;
+
+  private:
+    const std::uint8_t* mPosition;
+    std::uint64_t mNextId = 0;
+};
 
 // The value of an entry, exactly as it was packed.
 ZolPropVariant unpack_value( const PackedEntry& entry );
 
-// The bytes of a block, its end mark included; 0 for no block.
-std::size_t packed_size( const std::uint8_t* packed ) noexcept;
+// What getString() gives for the entry's value, read without making the value; false when
+// the entry is no string kept as UTF-8.
+bool unpack_text( const PackedEntry& entry, tstring& text );
+
+// The bytes of a block; 0 for no block.
+std::size_t packed_size( const std::uint8_t* block ) noexcept;
 
 } // namespace zolta
 

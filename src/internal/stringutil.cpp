@@ -1,6 +1,7 @@
 #include "stringutil.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zolta {
 
@@ -31,25 +32,39 @@ bool is_byte_escape( char32_t codePoint ) noexcept {
     return codePoint >= kFirstByteEscape && codePoint <= kLastByteEscape;
 }
 
-void append_utf8( std::string& result, char32_t codePoint ) {
-    if ( codePoint > kMaxCodePoint || is_surrogate( codePoint ) ) {
-        codePoint = kReplacementCharacter;
-    }
+char32_t encodable( char32_t codePoint ) noexcept {
+    return codePoint > kMaxCodePoint || is_surrogate( codePoint ) ? kReplacementCharacter : codePoint;
+}
+
+std::size_t utf8_length( char32_t codePoint ) noexcept {
+    codePoint = encodable( codePoint );
+    return codePoint < 0x80 ? 1 : codePoint < 0x800 ? 2 : codePoint < 0x10000 ? 3 : 4;
+}
+
+// Writes the UTF-8 of the code point (U+FFFD for one that UTF-8 cannot carry); returns the end.
+char* encode_utf8( char32_t codePoint, char* out ) noexcept {
+    codePoint = encodable( codePoint );
     if ( codePoint < 0x80 ) {
-        result += static_cast< char >( codePoint );
+        *out++ = static_cast< char >( codePoint );
     } else if ( codePoint < 0x800 ) {
-        result += static_cast< char >( 0xC0 | ( codePoint >> 6 ) );
-        result += static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
+        *out++ = static_cast< char >( 0xC0 | ( codePoint >> 6 ) );
+        *out++ = static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
     } else if ( codePoint < 0x10000 ) {
-        result += static_cast< char >( 0xE0 | ( codePoint >> 12 ) );
-        result += static_cast< char >( 0x80 | ( ( codePoint >> 6 ) & 0x3F ) );
-        result += static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
+        *out++ = static_cast< char >( 0xE0 | ( codePoint >> 12 ) );
+        *out++ = static_cast< char >( 0x80 | ( ( codePoint >> 6 ) & 0x3F ) );
+        *out++ = static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
     } else {
-        result += static_cast< char >( 0xF0 | ( codePoint >> 18 ) );
-        result += static_cast< char >( 0x80 | ( ( codePoint >> 12 ) & 0x3F ) );
-        result += static_cast< char >( 0x80 | ( ( codePoint >> 6 ) & 0x3F ) );
-        result += static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
+        *out++ = static_cast< char >( 0xF0 | ( codePoint >> 18 ) );
+        *out++ = static_cast< char >( 0x80 | ( ( codePoint >> 12 ) & 0x3F ) );
+        *out++ = static_cast< char >( 0x80 | ( ( codePoint >> 6 ) & 0x3F ) );
+        *out++ = static_cast< char >( 0x80 | ( codePoint & 0x3F ) );
     }
+    return out;
+}
+
+void append_utf8( std::string& result, char32_t codePoint ) {
+    char bytes[ 4 ];
+    result.append( bytes, static_cast< std::size_t >( encode_utf8( codePoint, bytes ) - bytes ) );
 }
 
 // Length of the sequence a lead byte announces, 0 for a byte that cannot start one.
@@ -93,8 +108,7 @@ bool is_continuation( std::uint8_t byte ) noexcept {
 // Decodes UTF-8: each code point goes to onCodePoint( index, length, codePoint ), each malformed
 // sequence to onMalformed( index, length ).
 template < typename CodePointSink, typename MalformedSink >
-void decode_utf8( const std::string& narrowString, CodePointSink onCodePoint, MalformedSink onMalformed ) {
-    const std::size_t size = narrowString.size();
+void decode_utf8( const char* narrowString, std::size_t size, CodePointSink onCodePoint, MalformedSink onMalformed ) {
     std::size_t index = 0;
     while ( index < size ) {
         const auto lead = static_cast< std::uint8_t >( narrowString[ index ] );
@@ -135,6 +149,11 @@ void decode_utf8( const std::string& narrowString, CodePointSink onCodePoint, Ma
     }
 }
 
+template < typename CodePointSink, typename MalformedSink >
+void decode_utf8( const std::string& narrowString, CodePointSink onCodePoint, MalformedSink onMalformed ) {
+    decode_utf8( narrowString.data(), narrowString.size(), onCodePoint, onMalformed );
+}
+
 void append_byte_escapes( std::wstring& result, const std::string& bytes, std::size_t index, std::size_t count ) {
     for ( std::size_t offset = 0; offset < count; ++offset ) {
         const auto byte = static_cast< std::uint8_t >( bytes[ index + offset ] );
@@ -145,22 +164,46 @@ void append_byte_escapes( std::wstring& result, const std::string& bytes, std::s
 } // namespace
 
 std::string narrow( const wchar_t* wideString, std::size_t size ) {
-    std::string result;
-    if ( wideString == nullptr ) {
-        return result;
-    }
-    result.reserve( size );
-    for ( std::size_t index = 0; index < size; ++index ) {
-        append_utf8( result, static_cast< char32_t >( wideString[ index ] ) );
+    std::string result( narrowed_size( wideString, size ), '\0' );
+    if ( !result.empty() ) {
+        narrow_into( wideString, size, &result[ 0 ] );
     }
     return result;
 }
 
-std::wstring widen( const std::string& narrowString ) {
+std::size_t narrowed_size( const wchar_t* wideString, std::size_t size ) noexcept {
+    if ( wideString == nullptr ) {
+        return 0;
+    }
+    std::size_t bytes = 0;
+    for ( std::size_t index = 0; index < size; ++index ) {
+        const auto character = static_cast< char32_t >( wideString[ index ] );
+        bytes += character < 0x80 ? 1 : utf8_length( character );
+    }
+    return bytes;
+}
+
+char* narrow_into( const wchar_t* wideString, std::size_t size, char* out ) noexcept {
+    if ( wideString == nullptr ) {
+        return out;
+    }
+    for ( std::size_t index = 0; index < size; ++index ) {
+        const auto character = static_cast< char32_t >( wideString[ index ] );
+        if ( character < 0x80 ) {
+            *out++ = static_cast< char >( character ); // names and paths are mostly ASCII
+        } else {
+            out = encode_utf8( character, out );
+        }
+    }
+    return out;
+}
+
+std::wstring widen( const char* narrowString, std::size_t size ) {
     std::wstring result;
-    result.reserve( narrowString.size() );
+    result.reserve( size );
     decode_utf8(
         narrowString,
+        size,
         [ &result ]( std::size_t, std::size_t, char32_t codePoint ) { result += static_cast< wchar_t >( codePoint ); },
         [ &result ]( std::size_t, std::size_t ) {
             result += static_cast< wchar_t >( kReplacementCharacter );
@@ -189,6 +232,28 @@ tstring from_engine_string( const wchar_t* engineString, std::size_t size ) {
         }
         append_utf8( result, character );
     }
+    return result;
+}
+
+tstring from_engine_utf8( const char* bytes, std::size_t size ) {
+    // Every escape is a three-byte sequence that starts with this byte.
+    constexpr char kEscapeLead = static_cast< char >( 0xEE );
+    if ( size == 0 || std::memchr( bytes, kEscapeLead, size ) == nullptr ) {
+        return tstring( bytes, size );
+    }
+    tstring result;
+    result.reserve( size );
+    decode_utf8(
+        bytes,
+        size,
+        [ &result, bytes ]( std::size_t index, std::size_t length, char32_t codePoint ) {
+            if ( is_byte_escape( codePoint ) ) {
+                result += static_cast< char >( codePoint - kByteEscapeBase );
+            } else {
+                result.append( bytes + index, length );
+            }
+        },
+        [ &result ]( std::size_t, std::size_t ) { append_utf8( result, kReplacementCharacter ); } );
     return result;
 }
 

@@ -1,8 +1,9 @@
 // Opening and saving a year of marks (20 subjects x 100 marks) costs little more than the
 // 7za run that each of them wraps (goal: 1.3 times). Runs alternate with the bare 7za
-// command, pair by pair, and the median of the pairs' ratios is checked against bounds a
-// little above the goal, so that a machine busy with other tests does not fail it while a
-// full XML reader or writer on the way, or any cost per mark of that size, still does.
+// command, pair by pair, each side going first in every other pair, and the median of the
+// pairs' ratios is checked against bounds a little above the goal, so that a machine busy
+// with other tests does not fail it while a full XML reader or writer on the way, or any cost
+// per mark of that size, still does.
 
 #include "regxdocument.h"
 #include "regxreader.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,27 +107,45 @@ void TestRegxTiming::openAndSaveCostLittleMoreThan7za()
     QVERIFY(QFile::copy(SettingsManager::tempFileName(), xmlDir + QStringLiteral("/temp.xml")));
     const QString packed = m_root.filePath(QStringLiteral("nudo.7z"));
 
-    std::vector<double> openRatios;
-    std::vector<double> saveRatios;
-    for (int i = 0; i < pairs; ++i) {
+    const auto openOnce = [&path] {
         QElapsedTimer timer;
         timer.start();
         std::unique_ptr<RegxDocument> opened(RegxReader::readFile(path, nullptr));
-        const qint64 open = timer.nsecsElapsed();
-        QCOMPARE(opened->subjectAt(subjects - 1)->marksCount(), marksPerSubject);
-        const qint64 bareOpen = run_7za({ QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-bso0"),
-                                          QStringLiteral("-bd"), QStringLiteral("-spd"), QStringLiteral("--"), path },
-                                        xmlDir);
-
-        opened->setChanged();
-        timer.restart();
-        RegxWriter::writeFile(*opened, path, nullptr);
-        const qint64 save = timer.nsecsElapsed();
+        const qint64 elapsed = timer.nsecsElapsed();
+        return std::make_pair(elapsed, std::move(opened));
+    };
+    const auto bareOpenOnce = [&path, &xmlDir] {
+        return run_7za({ QStringLiteral("e"), QStringLiteral("-so"), QStringLiteral("-bso0"), QStringLiteral("-bd"),
+                         QStringLiteral("-spd"), QStringLiteral("--"), path },
+                       xmlDir);
+    };
+    const auto saveOnce = [&path](RegxDocument& document) {
+        document.setChanged();
+        QElapsedTimer timer;
+        timer.start();
+        RegxWriter::writeFile(document, path, nullptr);
+        return timer.nsecsElapsed();
+    };
+    const auto barePackOnce = [&packed, &xmlDir] {
         QFile::remove(packed);
-        const qint64 barePack = run_7za({ QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-y"),
-                                          QStringLiteral("-bd"), QStringLiteral("-spd"), QStringLiteral("--"), packed,
-                                          QStringLiteral("temp.xml") },
-                                        xmlDir);
+        return run_7za({ QStringLiteral("a"), QStringLiteral("-t7z"), QStringLiteral("-y"), QStringLiteral("-bd"),
+                         QStringLiteral("-spd"), QStringLiteral("--"), packed, QStringLiteral("temp.xml") },
+                       xmlDir);
+    };
+
+    std::vector<double> openRatios;
+    std::vector<double> saveRatios;
+    for (int i = 0; i < pairs; ++i) {
+        // The two sides of a pair take turns going first, so neither always runs on a warmer cache.
+        const bool gradeBookFirst = i % 2 == 0;
+        const qint64 bareOpenBefore = gradeBookFirst ? 0 : bareOpenOnce();
+        auto [open, opened] = openOnce();
+        QCOMPARE(opened->subjectAt(subjects - 1)->marksCount(), marksPerSubject);
+        const qint64 bareOpen = gradeBookFirst ? bareOpenOnce() : bareOpenBefore;
+
+        const qint64 barePackBefore = gradeBookFirst ? 0 : barePackOnce();
+        const qint64 save = saveOnce(*opened);
+        const qint64 barePack = gradeBookFirst ? barePackOnce() : barePackBefore;
         openRatios.push_back(double(open) / double(bareOpen));
         saveRatios.push_back(double(save) / double(barePack));
     }
