@@ -240,7 +240,7 @@ bool ZolInputArchive::endsPastInput() const {
     return offset > *mInputSize || physicalSize > *mInputSize - offset;
 }
 
-void ZolInputArchive::throwIfDamaged() const {
+void ZolInputArchive::throwIfDamaged( const FailedFiles& lostItems ) const {
     ArchiveDamage damage;
     const ZolPropVariant errorFlags = engine_archive_property( mInArchive.get(), ZolProperty::ErrorFlags );
     damage.errorFlags = errorFlags.isUInt32() ? errorFlags.getUInt32() : 0;
@@ -251,7 +251,7 @@ void ZolInputArchive::throwIfDamaged() const {
     if ( damage.missingVolumes.empty() && damage.engineError.empty() ) {
         damage.continuesPastInput = continuesPastInput();
     }
-    throw_if_damaged( damage, mArchivePath );
+    throw_if_damaged( damage, mArchivePath, lostItems );
 }
 
 const tstring& ZolInputArchive::archivePath() const noexcept {
@@ -341,10 +341,23 @@ void ZolInputArchive::testItem( std::uint32_t index ) const {
     make_com< ExtractCallback >( *this )->run( { index }, true );
 }
 
+void ZolInputArchive::extractToFolder( const std::vector< std::uint32_t >& indices, const tstring& outDir ) const {
+    try {
+        make_com< FileExtractCallback >( *this, outDir )->run( indices, false );
+    } catch ( const ZolException& failure ) {
+        // Items lost to an archive cut short: the damage is the cause to report. A failure that
+        // names no item (a stop, an output folder that cannot be made) stands as it is.
+        if ( !failure.failedFiles().empty() ) {
+            throwIfDamaged( failure.failedFiles() );
+        }
+        throw;
+    }
+    throwIfDamaged();
+}
+
 void ZolInputArchive::extractTo( const tstring& outDir ) const {
     const auto lock = mHandler.lockCalls();
-    make_com< FileExtractCallback >( *this, outDir )->run( {}, false );
-    throwIfDamaged();
+    extractToFolder( {}, outDir );
 }
 
 void ZolInputArchive::extractTo( const tstring& outDir, std::vector< std::uint32_t > indices ) const {
@@ -353,8 +366,7 @@ void ZolInputArchive::extractTo( const tstring& outDir, std::vector< std::uint32
     if ( sortedIndices.empty() ) {
         return;
     }
-    make_com< FileExtractCallback >( *this, outDir )->run( sortedIndices, false );
-    throwIfDamaged();
+    extractToFolder( sortedIndices, outDir );
 }
 
 void ZolInputArchive::extractTo( std::vector< byte_t >& outBuffer, std::uint32_t index ) const {

@@ -3,6 +3,7 @@
 
 #include "zolta/zolabstractarchivehandler.hpp"
 #include "zolta/zolarchiveitemoffset.hpp"
+#include "zolta/zolexception.hpp"
 #include "zolta/zolproperty.hpp"
 #include "zolta/zolpropvariant.hpp"
 #include "zolta/zoltatypes.hpp"
@@ -158,7 +159,12 @@ class ZolInputArchive {
     // Whether the archive, by the size the engine gives it, reaches past the end of the input.
     bool endsPastInput() const;
 
-    void throwIfDamaged() const;
+    // Failed files already known (items an extraction lost) follow the archive's own.
+    void throwIfDamaged( const FailedFiles& lostItems = {} ) const;
+
+    // Writes what the engine can give, then throws for the items lost and, before that, for
+    // an archive found damaged (which is then what lost them).
+    void extractToFolder( const std::vector< std::uint32_t >& indices, const tstring& outDir ) const;
 
     // Closes and releases the engine's handler of the archive.
     struct EngineArchiveRelease {

@@ -4,6 +4,7 @@
 #include "zolta/zolexception.hpp"
 
 #include <system_error>
+#include <utility>
 
 namespace zolta {
 
@@ -34,7 +35,7 @@ constexpr std::uint32_t kUnexpectedEndFlag = 1U << 5U;
 
 } // namespace
 
-void throw_if_damaged( const ArchiveDamage& damage, const tstring& archivePath ) {
+void throw_if_damaged( const ArchiveDamage& damage, const tstring& archivePath, const FailedFiles& lostItems ) {
     std::vector< tstring > findings;
     // A missing volume is usually what cut the rest short, so it gives the code.
     const bool volumeMissing = !damage.missingVolumes.empty() || damage.continuesPastInput;
@@ -77,10 +78,12 @@ void throw_if_damaged( const ArchiveDamage& damage, const tstring& archivePath )
     for ( std::size_t index = 0; index < findings.size(); ++index ) {
         message += ( index == 0 ? "" : ", " ) + findings[ index ];
     }
-    if ( archivePath.empty() ) {
-        throw ZolException( message, code );
+    FailedFiles failedFiles;
+    if ( !archivePath.empty() ) {
+        failedFiles.emplace_back( archivePath, code );
     }
-    throw ZolException( message, code, archivePath );
+    failedFiles.insert( failedFiles.end(), lostItems.begin(), lostItems.end() );
+    throw ZolException( message, code, std::move( failedFiles ) );
 }
 
 } // namespace zolta

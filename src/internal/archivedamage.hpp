@@ -1,6 +1,7 @@
 #ifndef ZOLTA_INTERNAL_ARCHIVEDAMAGE_HPP
 #define ZOLTA_INTERNAL_ARCHIVEDAMAGE_HPP
 
+#include "zolta/zolexception.hpp"
 #include "zolta/zoltatypes.hpp"
 
 #include <cstdint>
@@ -21,9 +22,10 @@ struct ArchiveDamage {
     bool endsPastInput = false;
 };
 
-// Throws ZolException saying what was found, one text a fault, with the archive's path when it
-// has one; returns for a sound archive.
-void throw_if_damaged( const ArchiveDamage& damage, const tstring& archivePath );
+// Throws ZolException saying what was found, one text a fault; its failed files are the
+// archive's path when it has one, then the items already known to be lost. Returns for a sound
+// archive.
+void throw_if_damaged( const ArchiveDamage& damage, const tstring& archivePath, const FailedFiles& lostItems = {} );
 
 } // namespace zolta
 

@@ -139,3 +139,34 @@ TEST_CASE( "ZolArchiveReader: A whole ar archive passes its test", "[zolarchiver
         REQUIRE( std::string( contents[ "odd" ].begin(), contents[ "odd" ].end() ) == "abc" );
     }
 }
+
+TEST_CASE( "ZolArchiveReader: A folder extraction of an archive cut short says so and names the items lost",
+           "[zolarchivereader][damage]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_archivedamage" };
+    const std::string first( 4096, 'a' );
+    // Cut inside the second file's data: the first one is whole.
+    const auto tar = cut( make_tar( { { "first.bin", TarEntry::Kind::File, first },
+                                      { "second.bin", TarEntry::Kind::File, std::string( 4096, 'b' ) } } ),
+                          3072 + 1024 );
+
+    for ( const Input input : { Input::File, Input::Buffer, Input::Stream } ) {
+        INFO( "From a " << input_name( input ) );
+        const ReaderOf reader{ lib, tar, ZolFormat::Tar, input, scratch.path() / "cut.tar" };
+        const fs::path out = scratch.path() / ( std::string{ "out-" } + input_name( input ) );
+        try {
+            ( *reader ).extractTo( to_tstring( out ) );
+            FAIL( "The extraction succeeded" );
+        } catch ( const ZolException& error ) {
+            REQUIRE_THAT( error.what(), Catch::Contains( "is damaged: unexpected end of archive" ) );
+            REQUIRE( error.code() == make_error_code( OperationResult::UnexpectedEnd ) );
+            std::vector< tstring > failed;
+            for ( const auto& file : error.failedFiles() ) {
+                failed.push_back( file.first );
+            }
+            REQUIRE_THAT( failed, Catch::VectorContains( tstring{ "second.bin" } ) );
+        }
+        REQUIRE( read_text_file( out / "first.bin" ) == first );
+        REQUIRE_FALSE( fs::exists( out / "second.bin" ) );
+    }
+}
