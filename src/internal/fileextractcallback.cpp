@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -393,11 +392,7 @@ void FileExtractCallback::finishExtraction( bool /*succeeded*/ ) {
         removePlaceholders();
         return;
     }
-    try {
-        restoreSymlinks();
-    } catch ( const ZolException& failure ) {
-        recordFailure( failure.failedFiles().empty() ? tstring{} : failure.failedFiles().front().first, failure );
-    }
+    restoreSymlinks();
     restoreFolderMetadata();
     if ( engineResult() != S_OK && !mFailedFiles.empty() ) {
         throw ZolException( "Could not extract the archive", make_hresult_code( engineResult() ), mFailedFiles );
@@ -409,10 +404,13 @@ void FileExtractCallback::restoreSymlinks() {
     std::error_code baseError;
     const fs::path realBase = fs::canonical( mBaseDirectory, baseError );
     if ( baseError ) {
+        const ZolException failure( "Cannot open the output directory", baseError, mBaseDirectory.string() );
+        for ( const auto& placeholder : mPlaceholders ) {
+            recordFailure( placeholder.itemPath, failure );
+        }
         removePlaceholders();
-        throw ZolException( "Cannot open the output directory", baseError, mBaseDirectory.string() );
+        return;
     }
-    std::exception_ptr failure;
     std::vector< std::pair< fs::path, tstring > > restored;
     for ( const auto& placeholder : mPlaceholders ) {
         try {
@@ -420,11 +418,9 @@ void FileExtractCallback::restoreSymlinks() {
             if ( restoreSymlink( placeholder, realBase, target ) ) {
                 restored.emplace_back( placeholder.relativePath, std::move( target ) );
             }
-        } catch ( ... ) {
+        } catch ( const ZolException& failure ) {
             // A folder the walk cannot reach is left as it is: by its path it may lead outside.
-            if ( !failure ) {
-                failure = std::current_exception();
-            }
+            recordFailure( placeholder.itemPath, failure );
         }
     }
     mPlaceholders.clear();
@@ -438,15 +434,10 @@ void FileExtractCallback::restoreSymlinks() {
         try {
             const DirectoryHandle parent = mOutputDirectory.openDirectory( link.first.parent_path(), false );
             OutputDirectory::removeEntry( *parent, link.first.filename() );
-        } catch ( ... ) {
-            // Its folder is no longer what was walked, so the link is out of reach.
-            if ( !failure ) {
-                failure = std::current_exception();
-            }
+        } catch ( const ZolException& ) {
+            // Its folder is no longer what was walked, so the link is out of reach; it is
+            // already named as refused.
         }
-    }
-    if ( failure ) {
-        std::rethrow_exception( failure );
     }
 }
 

@@ -5,11 +5,13 @@
 #include "sevenzip_cli.hpp"
 #include "test_fixtures.hpp"
 
+#include <zolta/zolerrorcode.hpp>
 #include <zolta/zolexception.hpp>
 #include <zolta/zolextractor.hpp>
 #include <zolta/zolformat.hpp>
 #include <zolta/zoltalibrary.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <string>
@@ -120,4 +122,53 @@ TEST_CASE( "ZolFileExtractor: A folder swapped for a link during extraction leav
 
     REQUIRE( read_text_file( outside / "link" ) == "keep" );
     REQUIRE( read_text_file( outDir / "last.txt" ) == "last" );
+}
+
+TEST_CASE( "ZolFileExtractor: Every link whose folder was swapped is named, and the other links and folder times are restored",
+           "[zolextractor][descriptors]" ) {
+    const ScratchDirectory scratch{ "test_descriptors" };
+    const fs::path outside = scratch.path() / "outside";
+    fs::create_directory( outside );
+    write_text_file( outside / "link", "keep" );
+    std::vector< TarEntry > entries{ { "first/link", Kind::Symlink, "target.txt" },
+                                     { "second/link", Kind::Symlink, "target.txt" },
+                                     { "kept", Kind::Folder },
+                                     { "kept/link", Kind::Symlink, "../data.txt" },
+                                     { "data.txt", Kind::File, "data" } };
+    for ( int folder = 0; folder < 80; ++folder ) {
+        entries.push_back( { "e" + std::to_string( folder ) + "/file.txt", Kind::File, "x" } );
+    }
+    entries.push_back( { "last.txt", Kind::File, "last" } );
+    const fs::path archive = scratch.path() / "swapped.tar";
+    write_archive( archive, entries );
+    const fs::path outDir = scratch.path() / "out";
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    ZolFileExtractor extractor{ lib, ZolFormat::Tar };
+    extractor.setFileCallback( [ & ]( const tstring& path ) {
+        if ( path == "last.txt" ) {
+            for ( const char* folder : { "first", "second" } ) {
+                fs::rename( outDir / folder, scratch.path() / ( std::string{ "moved-" } + folder ) );
+                fs::create_directory_symlink( outside, outDir / folder );
+            }
+        }
+    } );
+    ZolException failure{ "none", std::error_code{} };
+    try {
+        extractor.extract( archive.string(), outDir.string() );
+        FAIL( "The extraction succeeded" );
+    } catch ( const ZolException& exception ) {
+        failure = exception;
+    }
+
+    const std::error_code outsideCode = make_error_code( ZolError::ItemPathOutsideOutputDirectory );
+    FailedFiles failed = failure.failedFiles();
+    std::sort( failed.begin(), failed.end() );
+    REQUIRE( failed == FailedFiles{ { "first/link", outsideCode }, { "second/link", outsideCode } } );
+    REQUIRE( failure.code() == make_error_code( ZolError::ExtractionFailed ) );
+    REQUIRE( read_text_file( outside / "link" ) == "keep" );
+    REQUIRE( fs::read_symlink( outDir / "kept" / "link" ) == "../data.txt" );
+    struct stat keptStatus {};
+    REQUIRE( ::lstat( ( outDir / "kept" ).c_str(), &keptStatus ) == 0 );
+    REQUIRE( keptStatus.st_mtime == kCraftedTarTime );
 }
