@@ -205,7 +205,7 @@ ComPtr< ISequentialOutStream > FileExtractCallback::openItem( UInt32 index ) {
         restoreHardLink( *parent, relativePath, item.path(), hardLink.getString() );
         return {};
     }
-    FileDescriptor file = OutputDirectory::createFile( *parent, fileName, relativePath );
+    FileDescriptor file = mOutputDirectory.createFile( *parent, fileName, relativePath );
     mCurrentParent = std::move( parent );
     mCurrentItem = metadataOf( item, std::move( relativePath ) );
     mCurrentIsSymlink = item.isSymLink();
@@ -268,7 +268,7 @@ void FileExtractCallback::restoreHardLink( const FileDescriptor& parent, const f
         return;
     }
     const DirectoryHandle targetParent = mOutputDirectory.openDirectory( targetPath.parent_path(), false );
-    OutputDirectory::createHardLink( *targetParent, targetPath.filename(), parent, relativePath.filename(), relativePath );
+    mOutputDirectory.createHardLink( *targetParent, targetPath.filename(), parent, relativePath.filename(), relativePath );
     mExtractedFiles.insert( relativePath.native() );
 }
 

@@ -103,26 +103,6 @@ int copy_file_contents( int source, int target, const struct stat& status ) noex
     return 0;
 }
 
-void copy_file_at( const FileDescriptor& targetDirectory, const fs::path& targetName, const FileDescriptor& directory,
-                   const fs::path& name, const fs::path& itemPath ) {
-    const FileDescriptor source{ ::openat( targetDirectory.get(), targetName.c_str(), kReadFlags ) };
-    struct stat status {};
-    if ( !source.isValid() || ::fstat( source.get(), &status ) != 0 ) {
-        throw_system_error( "Cannot read the hard link's target", errno, itemPath );
-    }
-    if ( !S_ISREG( status.st_mode ) ) {
-        throw_system_error( "Cannot read the hard link's target", EINVAL, itemPath );
-    }
-    FileDescriptor copy = OutputDirectory::createFile( directory, name, itemPath );
-    int error = copy_file_contents( source.get(), copy.get(), status );
-    const int closeError = copy.close();
-    error = error != 0 ? error : closeError;
-    if ( error != 0 ) {
-        OutputDirectory::removeEntry( directory, name );
-        throw_system_error( "Cannot write the file", error, itemPath );
-    }
-}
-
 } // namespace
 
 OutputDirectory::OutputDirectory( const fs::path& path ) : mPath{ path }, mCapacity{ open_directory_capacity() } {
@@ -229,13 +209,17 @@ DirectoryHandle OutputDirectory::openChild( const FileDescriptor& parent, const 
 }
 
 int OutputDirectory::openFolder( int directory, const tstring& path, bool beneath ) {
-    const auto open = [ & ] {
+    return openWithFreeDescriptor( [ & ] {
         return beneath ? open_beneath( directory, path.c_str(), kDirectoryFlags )
                        : ::openat( directory, path.c_str(), kDirectoryFlags );
-    };
+    } );
+}
+
+template< typename Open >
+int OutputDirectory::openWithFreeDescriptor( Open open ) {
     int descriptor = open();
     if ( descriptor < 0 && out_of_descriptors( errno ) && !mOpened.empty() ) {
-        mOpened.clear();
+        mOpened.clear(); // the folders in use stay open with their holders
         descriptor = open();
     }
     return descriptor;
@@ -266,11 +250,12 @@ void OutputDirectory::remember( const tstring& key, const DirectoryHandle& handl
 }
 
 FileDescriptor OutputDirectory::createFile( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {
-    FileDescriptor file{ ::openat( directory.get(), name.c_str(), kNewFileFlags, 0666 ) };
+    const auto create = [ & ] { return ::openat( directory.get(), name.c_str(), kNewFileFlags, 0666 ); };
+    FileDescriptor file{ openWithFreeDescriptor( create ) };
     if ( !file.isValid() && errno == EEXIST ) {
         // Never write through what is there (it may be a link): replace it.
         remove_existing( directory, name, itemPath );
-        file = FileDescriptor{ ::openat( directory.get(), name.c_str(), kNewFileFlags, 0666 ) };
+        file = FileDescriptor{ openWithFreeDescriptor( create ) };
     }
     if ( !file.isValid() ) {
         throw_system_error( "Cannot create the file", errno, itemPath );
@@ -282,7 +267,28 @@ void OutputDirectory::createHardLink( const FileDescriptor& targetDirectory, con
                                       const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {
     remove_existing( directory, name, itemPath );
     if ( ::linkat( targetDirectory.get(), targetName.c_str(), directory.get(), name.c_str(), 0 ) != 0 ) {
-        copy_file_at( targetDirectory, targetName, directory, name, itemPath );
+        copyFile( targetDirectory, targetName, directory, name, itemPath );
+    }
+}
+
+void OutputDirectory::copyFile( const FileDescriptor& targetDirectory, const fs::path& targetName,
+                                const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {
+    const FileDescriptor source{ openWithFreeDescriptor(
+        [ & ] { return ::openat( targetDirectory.get(), targetName.c_str(), kReadFlags ); } ) };
+    struct stat status {};
+    if ( !source.isValid() || ::fstat( source.get(), &status ) != 0 ) {
+        throw_system_error( "Cannot read the hard link's target", errno, itemPath );
+    }
+    if ( !S_ISREG( status.st_mode ) ) {
+        throw_system_error( "Cannot read the hard link's target", EINVAL, itemPath );
+    }
+    FileDescriptor copy = createFile( directory, name, itemPath );
+    int error = copy_file_contents( source.get(), copy.get(), status );
+    const int closeError = copy.close();
+    error = error != 0 ? error : closeError;
+    if ( error != 0 ) {
+        removeEntry( directory, name );
+        throw_system_error( "Cannot write the file", error, itemPath );
     }
 }
 

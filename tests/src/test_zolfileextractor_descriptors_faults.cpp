@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -89,6 +90,62 @@ TEST_CASE( "ZolFileExtractor: Many folders extract under a low descriptor limit"
     for ( int folder = 0; folder < kFolders; ++folder ) {
         REQUIRE( read_text_file( outDir / "top" / ( "f" + std::to_string( folder ) ) / "file.txt" ) ==
                  std::to_string( folder ) );
+    }
+}
+
+namespace {
+
+// Descriptors held open for a scope, so that only a few are left under a lowered limit.
+class HeldDescriptors final {
+  public:
+    explicit HeldDescriptors( std::size_t count ) {
+        for ( std::size_t index = 0; index < count; ++index ) {
+            const int descriptor = ::open( "/dev/null", O_RDONLY | O_CLOEXEC );
+            REQUIRE( descriptor >= 0 );
+            mDescriptors.push_back( descriptor );
+        }
+    }
+    HeldDescriptors( const HeldDescriptors& ) = delete;
+    HeldDescriptors& operator=( const HeldDescriptors& ) = delete;
+    ~HeldDescriptors() {
+        for ( const int descriptor : mDescriptors ) {
+            ::close( descriptor );
+        }
+    }
+
+  private:
+    std::vector< int > mDescriptors;
+};
+
+} // namespace
+
+TEST_CASE( "ZolFileExtractor: Files and hard links are made when the open folders use up the descriptors",
+           "[zolextractor][descriptors]" ) {
+    const ScratchDirectory scratch{ "test_descriptors" };
+    const fs::path archive = scratch.path() / "files.tar";
+    constexpr int kFolders = 40;
+    std::vector< TarEntry > entries;
+    for ( int folder = 0; folder < kFolders; ++folder ) {
+        const std::string path = "f" + std::to_string( folder );
+        entries.push_back( { path + "/file.txt", Kind::File, std::to_string( folder ) } );
+        entries.push_back( { path + "/hard.txt", Kind::Hardlink, path + "/file.txt" } );
+    }
+    write_archive( archive, entries );
+    const fs::path outDir = scratch.path() / "out";
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    {
+        // The folder cache may hold a quarter of the limit, far more than the few left free:
+        // every item's folder fits, and then its file finds no descriptor.
+        constexpr std::size_t kFree = 8;
+        const std::size_t openCount = open_descriptor_count();
+        const DescriptorLimit limit{ static_cast< rlim_t >( openCount + 64 ) };
+        const HeldDescriptors held{ 64 - kFree };
+        ZolFileExtractor{ lib, ZolFormat::Tar }.extract( archive.string(), outDir.string() );
+    }
+    for ( int folder = 0; folder < kFolders; ++folder ) {
+        const fs::path path = outDir / ( "f" + std::to_string( folder ) );
+        REQUIRE( read_text_file( path / "file.txt" ) == std::to_string( folder ) );
+        REQUIRE( read_text_file( path / "hard.txt" ) == std::to_string( folder ) );
     }
 }
 
