@@ -46,16 +46,18 @@ bool is_symlink_at( int directory, const char* name ) noexcept {
 tstring directory_key( const fs::path& relativePath ) {
     tstring key;
     for ( const auto& component : relativePath ) {
-        if ( component.empty() || component == "." ) {
+        // Compared as text: each comparison with a path would make one.
+        const tstring& name = component.native();
+        if ( name.empty() || name == "." ) {
             continue;
         }
-        if ( component == ".." ) {
+        if ( name == ".." ) {
             throw_through_link( relativePath ); // the builder never gives one; refuse all the same
         }
         if ( !key.empty() ) {
             key += '/';
         }
-        key += component.native();
+        key += name;
     }
     return key;
 }
@@ -219,7 +221,7 @@ template< typename Open >
 int OutputDirectory::openWithFreeDescriptor( Open open ) {
     int descriptor = open();
     if ( descriptor < 0 && out_of_descriptors( errno ) && !mOpened.empty() ) {
-        mOpened.clear(); // the folders in use stay open with their holders
+        forgetOpened(); // the folders in use stay open with their holders
         descriptor = open();
     }
     return descriptor;
@@ -230,23 +232,28 @@ DirectoryHandle OutputDirectory::remembered( const tstring& key ) {
     if ( found == mOpened.end() ) {
         return {};
     }
-    found->second.lastUse = ++mUseCount;
+    mRecency.splice( mRecency.begin(), mRecency, found->second.recency );
     return found->second.handle;
 }
 
 void OutputDirectory::remember( const tstring& key, const DirectoryHandle& handle ) {
     const auto found = mOpened.find( key );
     if ( found != mOpened.end() ) {
-        found->second = OpenedDirectory{ handle, ++mUseCount };
+        found->second.handle = handle;
+        mRecency.splice( mRecency.begin(), mRecency, found->second.recency );
         return;
     }
     if ( mOpened.size() >= mCapacity ) {
-        const auto leastRecent = std::min_element( mOpened.begin(), mOpened.end(), []( const auto& first, const auto& second ) {
-            return first.second.lastUse < second.second.lastUse;
-        } );
-        mOpened.erase( leastRecent );
+        mOpened.erase( mRecency.back() );
+        mRecency.pop_back();
     }
-    mOpened.emplace( key, OpenedDirectory{ handle, ++mUseCount } );
+    mRecency.push_front( key );
+    mOpened.emplace( key, OpenedDirectory{ handle, mRecency.begin() } );
+}
+
+void OutputDirectory::forgetOpened() noexcept {
+    mOpened.clear();
+    mRecency.clear();
 }
 
 FileDescriptor OutputDirectory::createFile( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {

@@ -4,7 +4,8 @@
 #include "internal/filedescriptor.hpp"
 #include "zolta/zoltatypes.hpp"
 
-#include <cstdint>
+#include <cstddef>
+#include <list>
 #include <memory>
 #include <unordered_map>
 
@@ -57,7 +58,7 @@ class OutputDirectory final {
   private:
     struct OpenedDirectory {
         DirectoryHandle handle;
-        std::uint64_t lastUse = 0;
+        std::list< tstring >::iterator recency; // its key's place in mRecency
     };
 
     // The whole path in one call; empty when that fails in any way but a missing folder.
@@ -85,10 +86,12 @@ class OutputDirectory final {
 
     void remember( const tstring& key, const DirectoryHandle& handle );
 
+    void forgetOpened() noexcept;
+
     fs::path mPath;
     DirectoryHandle mDirectory;
     std::unordered_map< tstring, OpenedDirectory > mOpened; // by relative path
-    std::uint64_t mUseCount = 0;
+    std::list< tstring > mRecency; // the keys of mOpened, the most recently used first
     std::size_t mCapacity;
 };
 
