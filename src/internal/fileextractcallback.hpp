@@ -79,6 +79,7 @@ class FileExtractCallback final : public ExtractCallback {
 
     void discardCurrentFile() noexcept;
 
+    // Every placeholder becomes its link where it may; each one that cannot is noted as failed.
     void restoreSymlinks();
 
     // Turns the placeholder into a link to the target that it holds; false when refused.

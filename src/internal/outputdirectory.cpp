@@ -210,13 +210,6 @@ DirectoryHandle OutputDirectory::openChild( const FileDescriptor& parent, const 
     return std::make_shared< const FileDescriptor >( descriptor );
 }
 
-int OutputDirectory::openFolder( int directory, const tstring& path, bool beneath ) {
-    return openWithFreeDescriptor( [ & ] {
-        return beneath ? open_beneath( directory, path.c_str(), kDirectoryFlags )
-                       : ::openat( directory, path.c_str(), kDirectoryFlags );
-    } );
-}
-
 template< typename Open >
 int OutputDirectory::openWithFreeDescriptor( Open open ) {
     int descriptor = open();
@@ -225,6 +218,13 @@ int OutputDirectory::openWithFreeDescriptor( Open open ) {
         descriptor = open();
     }
     return descriptor;
+}
+
+int OutputDirectory::openFolder( int directory, const tstring& path, bool beneath ) {
+    return openWithFreeDescriptor( [ & ] {
+        return beneath ? open_beneath( directory, path.c_str(), kDirectoryFlags )
+                       : ::openat( directory, path.c_str(), kDirectoryFlags );
+    } );
 }
 
 DirectoryHandle OutputDirectory::remembered( const tstring& key ) {
