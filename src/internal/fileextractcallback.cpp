@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -71,7 +70,30 @@ mode_t current_umask() noexcept {
 }
 
 bool is_base_itself( const fs::path& relativePath ) {
-    return relativePath.empty() || relativePath == ".";
+    return relativePath.empty() || relativePath.native() == ".";
+}
+
+// The path below the base directory ("." for the base itself), from its text where the path
+// starts with the base's; the builder's paths are lexically normal, so the two agree.
+fs::path relative_to( const fs::path& path, const fs::path& base ) {
+    const tstring& text = path.native();
+    const tstring& baseText = base.native();
+    if ( text.compare( 0, baseText.size(), baseText ) != 0 ) {
+        return path.lexically_relative( base );
+    }
+    std::size_t start = baseText.size();
+    if ( start < text.size() && !baseText.empty() && baseText.back() != '/' ) {
+        if ( text[ start ] != '/' ) {
+            return path.lexically_relative( base );
+        }
+        ++start;
+    }
+    return start < text.size() ? fs::path{ text.substr( start ) } : fs::path{ "." };
+}
+
+// The number of separators; the deeper of two normal relative paths has more.
+std::ptrdiff_t depth_of( const fs::path& relativePath ) {
+    return std::count( relativePath.native().begin(), relativePath.native().end(), '/' );
 }
 
 timespec time_or_omit( const ZolPropVariant& time ) {
@@ -126,11 +148,11 @@ FileExtractCallback::FileExtractCallback( const ZolInputArchive& archive, const 
       mCurrentIsSymlink{ false } {}
 
 fs::path FileExtractCallback::relativeOutputPath( const fs::path& itemPath ) const {
-    return mBuilder.buildPath( mKeepFolders ? itemPath : itemPath.filename() ).lexically_relative( mBaseDirectory );
+    return relative_to( mBuilder.buildPath( mKeepFolders ? itemPath : itemPath.filename() ), mBaseDirectory );
 }
 
-fs::path FileExtractCallback::relativeOutputPath( const ZolArchiveItemOffset& item ) const {
-    const fs::path itemPath = mKeepFolders ? fs::path{ item.path() } : fs::path{ item.name() };
+fs::path FileExtractCallback::relativeOutputPath( const ZolArchiveItemOffset& item, const tstring& path ) const {
+    const fs::path itemPath = mKeepFolders ? fs::path{ path } : fs::path{ item.name() };
     if ( itemPath.empty() ) {
         throw ZolException( "Cannot extract the item at the index " + std::to_string( item.index() ),
                             make_error_code( ZolError::InvalidItemPath ) );
@@ -138,10 +160,10 @@ fs::path FileExtractCallback::relativeOutputPath( const ZolArchiveItemOffset& it
     return relativeOutputPath( itemPath );
 }
 
-FileExtractCallback::ItemMetadata FileExtractCallback::metadataOf( const ZolArchiveItemOffset& item,
+FileExtractCallback::ItemMetadata FileExtractCallback::metadataOf( const ZolArchiveItemOffset& item, tstring itemPath,
                                                                    fs::path relativePath ) const {
     ItemMetadata metadata;
-    metadata.itemPath = item.path();
+    metadata.itemPath = std::move( itemPath );
     metadata.relativePath = std::move( relativePath );
     metadata.attributes = item.attributes();
     if ( ( metadata.attributes & kPosixModeFlag ) == 0 ) {
@@ -158,12 +180,11 @@ FileExtractCallback::ItemMetadata FileExtractCallback::metadataOf( const ZolArch
 
 ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
     mCurrentFailed = false;
-    const tstring itemPath = ZolArchiveItemOffset{ index, &inputArchive() }.path();
     try {
         return openItem( index );
     } catch ( const ZolException& failure ) {
         // The engine is given nowhere to write the item and goes on with the next one.
-        recordFailure( itemPath, failure );
+        recordFailure( ZolArchiveItemOffset{ index, &inputArchive() }.path(), failure );
         mCurrentFailed = true;
         return {};
     }
@@ -175,25 +196,25 @@ ComPtr< ISequentialOutStream > FileExtractCallback::openItem( UInt32 index ) {
     if ( isDir && !mKeepFolders ) {
         return {};
     }
-    fs::path relativePath = relativeOutputPath( item );
+    tstring itemPath = item.path();
+    fs::path relativePath = relativeOutputPath( item, itemPath );
     const fs::path link = placeholderAbove( relativePath );
     if ( !link.empty() ) {
-        throw ZolException( "Cannot extract the item '" + item.path() + "' through the symbolic link '" +
-                                link.string() + "'",
+        throw ZolException( "Cannot extract the item '" + itemPath + "' through the symbolic link '" + link.string() + "'",
                             make_error_code( ZolError::ItemPathOutsideOutputDirectory ),
-                            item.path() );
+                            itemPath );
     }
     if ( isDir ) {
         if ( !is_base_itself( relativePath ) ) {
             removeOwnFile( relativePath );
             mOutputDirectory.openDirectory( relativePath, true );
-            mFolders.push_back( metadataOf( item, std::move( relativePath ) ) );
+            mFolders.push_back( metadataOf( item, std::move( itemPath ), std::move( relativePath ) ) );
         }
         return {};
     }
     const fs::path fileName = relativePath.filename();
     if ( is_base_itself( relativePath ) || fileName.empty() ) {
-        throw ZolException( "Invalid item path", make_error_code( ZolError::InvalidItemPath ), item.path() );
+        throw ZolException( "Invalid item path", make_error_code( ZolError::InvalidItemPath ), itemPath );
     }
     DirectoryHandle parent = mOutputDirectory.openDirectory( relativePath.parent_path(), true );
     if ( inputArchive().handler().overwriteMode() == OverwriteMode::Skip &&
@@ -203,12 +224,12 @@ ComPtr< ISequentialOutStream > FileExtractCallback::openItem( UInt32 index ) {
     forgetEntry( relativePath );
     const ZolPropVariant hardLink = item.itemProperty( ZolProperty::HardLink );
     if ( hardLink.isString() && !hardLink.getString().empty() ) {
-        restoreHardLink( *parent, relativePath, item.path(), hardLink.getString() );
+        restoreHardLink( *parent, relativePath, itemPath, hardLink.getString() );
         return {};
     }
-    FileDescriptor file = OutputDirectory::createFile( *parent, fileName, relativePath );
+    FileDescriptor file = mOutputDirectory.createFile( *parent, fileName, relativePath );
     mCurrentParent = std::move( parent );
-    mCurrentItem = metadataOf( item, std::move( relativePath ) );
+    mCurrentItem = metadataOf( item, std::move( itemPath ), std::move( relativePath ) );
     mCurrentIsSymlink = item.isSymLink();
     const ZolPropVariant linkTarget = item.itemProperty( ZolProperty::SymLink );
     mCurrentLinkTarget = linkTarget.isString() ? linkTarget.getString() : tstring{};
@@ -269,7 +290,7 @@ void FileExtractCallback::restoreHardLink( const FileDescriptor& parent, const f
         return;
     }
     const DirectoryHandle targetParent = mOutputDirectory.openDirectory( targetPath.parent_path(), false );
-    OutputDirectory::createHardLink( *targetParent, targetPath.filename(), parent, relativePath.filename(), relativePath );
+    mOutputDirectory.createHardLink( *targetParent, targetPath.filename(), parent, relativePath.filename(), relativePath );
     mExtractedFiles.insert( relativePath.native() );
 }
 
@@ -291,7 +312,7 @@ bool FileExtractCallback::archiveHolds( const fs::path& relativePath ) {
     if ( mArchivePaths.empty() ) {
         for ( const auto& item : inputArchive() ) {
             try {
-                mArchivePaths.insert( relativeOutputPath( item ).native() );
+                mArchivePaths.insert( relativeOutputPath( item, item.path() ).native() );
             } catch ( const ZolException& ) {
                 // An item refused for its path is no target either.
             }
@@ -393,11 +414,7 @@ void FileExtractCallback::finishExtraction( bool /*succeeded*/ ) {
         removePlaceholders();
         return;
     }
-    try {
-        restoreSymlinks();
-    } catch ( const ZolException& failure ) {
-        recordFailure( failure.failedFiles().empty() ? tstring{} : failure.failedFiles().front().first, failure );
-    }
+    restoreSymlinks();
     restoreFolderMetadata();
     if ( engineResult() != S_OK && !mFailedFiles.empty() ) {
         throw ZolException( "Could not extract the archive", make_hresult_code( engineResult() ), mFailedFiles );
@@ -409,10 +426,13 @@ void FileExtractCallback::restoreSymlinks() {
     std::error_code baseError;
     const fs::path realBase = fs::canonical( mBaseDirectory, baseError );
     if ( baseError ) {
+        const ZolException failure( "Cannot open the output directory", baseError, mBaseDirectory.string() );
+        for ( const auto& placeholder : mPlaceholders ) {
+            recordFailure( placeholder.itemPath, failure );
+        }
         removePlaceholders();
-        throw ZolException( "Cannot open the output directory", baseError, mBaseDirectory.string() );
+        return;
     }
-    std::exception_ptr failure;
     std::vector< std::pair< fs::path, tstring > > restored;
     for ( const auto& placeholder : mPlaceholders ) {
         try {
@@ -420,11 +440,9 @@ void FileExtractCallback::restoreSymlinks() {
             if ( restoreSymlink( placeholder, realBase, target ) ) {
                 restored.emplace_back( placeholder.relativePath, std::move( target ) );
             }
-        } catch ( ... ) {
+        } catch ( const ZolException& failure ) {
             // A folder the walk cannot reach is left as it is: by its path it may lead outside.
-            if ( !failure ) {
-                failure = std::current_exception();
-            }
+            recordFailure( placeholder.itemPath, failure );
         }
     }
     mPlaceholders.clear();
@@ -438,15 +456,10 @@ void FileExtractCallback::restoreSymlinks() {
         try {
             const DirectoryHandle parent = mOutputDirectory.openDirectory( link.first.parent_path(), false );
             OutputDirectory::removeEntry( *parent, link.first.filename() );
-        } catch ( ... ) {
-            // Its folder is no longer what was walked, so the link is out of reach.
-            if ( !failure ) {
-                failure = std::current_exception();
-            }
+        } catch ( const ZolException& ) {
+            // Its folder is no longer what was walked, so the link is out of reach; it is
+            // already named as refused.
         }
-    }
-    if ( failure ) {
-        std::rethrow_exception( failure );
     }
 }
 
@@ -494,11 +507,15 @@ void FileExtractCallback::refuseLink( const char* kind, const fs::path& relative
 
 void FileExtractCallback::restoreFolderMetadata() {
     // Deepest first, so that a folder made read-only does not stop the ones below it.
-    std::stable_sort( mFolders.begin(), mFolders.end(), []( const ItemMetadata& first, const ItemMetadata& second ) {
-        return std::distance( first.relativePath.begin(), first.relativePath.end() ) >
-               std::distance( second.relativePath.begin(), second.relativePath.end() );
-    } );
+    std::vector< std::pair< std::ptrdiff_t, const ItemMetadata* > > byDepth;
+    byDepth.reserve( mFolders.size() );
     for ( const auto& folder : mFolders ) {
+        byDepth.emplace_back( depth_of( folder.relativePath ), &folder );
+    }
+    std::stable_sort( byDepth.begin(), byDepth.end(),
+                      []( const auto& first, const auto& second ) { return first.first > second.first; } );
+    for ( const auto& entry : byDepth ) {
+        const ItemMetadata& folder = *entry.second;
         try {
             const DirectoryHandle directory = mOutputDirectory.openDirectory( folder.relativePath, false );
             applyMetadata( directory->get(), folder, true );

@@ -49,9 +49,10 @@ class FileExtractCallback final : public ExtractCallback {
 
     fs::path relativeOutputPath( const fs::path& itemPath ) const;
 
-    fs::path relativeOutputPath( const ZolArchiveItemOffset& item ) const;
+    // The item's output path, from its path (already asked for, as it is needed anyway).
+    fs::path relativeOutputPath( const ZolArchiveItemOffset& item, const tstring& path ) const;
 
-    ItemMetadata metadataOf( const ZolArchiveItemOffset& item, fs::path relativePath ) const;
+    ItemMetadata metadataOf( const ZolArchiveItemOffset& item, tstring itemPath, fs::path relativePath ) const;
 
     // A new entry at the path replaces whatever an earlier item left there.
     void forgetEntry( const fs::path& relativePath );
@@ -78,6 +79,7 @@ class FileExtractCallback final : public ExtractCallback {
 
     void discardCurrentFile() noexcept;
 
+    // Every placeholder becomes its link where it may; each one that cannot is noted as failed.
     void restoreSymlinks();
 
     // Turns the placeholder into a link to the target that it holds; false when refused.

@@ -46,16 +46,18 @@ bool is_symlink_at( int directory, const char* name ) noexcept {
 tstring directory_key( const fs::path& relativePath ) {
     tstring key;
     for ( const auto& component : relativePath ) {
-        if ( component.empty() || component == "." ) {
+        // Compared as text: each comparison with a path would make one.
+        const tstring& name = component.native();
+        if ( name.empty() || name == "." ) {
             continue;
         }
-        if ( component == ".." ) {
+        if ( name == ".." ) {
             throw_through_link( relativePath ); // the builder never gives one; refuse all the same
         }
         if ( !key.empty() ) {
             key += '/';
         }
-        key += component.native();
+        key += name;
     }
     return key;
 }
@@ -101,26 +103,6 @@ int copy_file_contents( int source, int target, const struct stat& status ) noex
         return errno;
     }
     return 0;
-}
-
-void copy_file_at( const FileDescriptor& targetDirectory, const fs::path& targetName, const FileDescriptor& directory,
-                   const fs::path& name, const fs::path& itemPath ) {
-    const FileDescriptor source{ ::openat( targetDirectory.get(), targetName.c_str(), kReadFlags ) };
-    struct stat status {};
-    if ( !source.isValid() || ::fstat( source.get(), &status ) != 0 ) {
-        throw_system_error( "Cannot read the hard link's target", errno, itemPath );
-    }
-    if ( !S_ISREG( status.st_mode ) ) {
-        throw_system_error( "Cannot read the hard link's target", EINVAL, itemPath );
-    }
-    FileDescriptor copy = OutputDirectory::createFile( directory, name, itemPath );
-    int error = copy_file_contents( source.get(), copy.get(), status );
-    const int closeError = copy.close();
-    error = error != 0 ? error : closeError;
-    if ( error != 0 ) {
-        OutputDirectory::removeEntry( directory, name );
-        throw_system_error( "Cannot write the file", error, itemPath );
-    }
 }
 
 } // namespace
@@ -228,17 +210,21 @@ DirectoryHandle OutputDirectory::openChild( const FileDescriptor& parent, const 
     return std::make_shared< const FileDescriptor >( descriptor );
 }
 
-int OutputDirectory::openFolder( int directory, const tstring& path, bool beneath ) {
-    const auto open = [ & ] {
-        return beneath ? open_beneath( directory, path.c_str(), kDirectoryFlags )
-                       : ::openat( directory, path.c_str(), kDirectoryFlags );
-    };
+template< typename Open >
+int OutputDirectory::openWithFreeDescriptor( Open open ) {
     int descriptor = open();
     if ( descriptor < 0 && out_of_descriptors( errno ) && !mOpened.empty() ) {
-        mOpened.clear();
+        forgetOpened(); // the folders in use stay open with their holders
         descriptor = open();
     }
     return descriptor;
+}
+
+int OutputDirectory::openFolder( int directory, const tstring& path, bool beneath ) {
+    return openWithFreeDescriptor( [ & ] {
+        return beneath ? open_beneath( directory, path.c_str(), kDirectoryFlags )
+                       : ::openat( directory, path.c_str(), kDirectoryFlags );
+    } );
 }
 
 DirectoryHandle OutputDirectory::remembered( const tstring& key ) {
@@ -246,31 +232,37 @@ DirectoryHandle OutputDirectory::remembered( const tstring& key ) {
     if ( found == mOpened.end() ) {
         return {};
     }
-    found->second.lastUse = ++mUseCount;
+    mRecency.splice( mRecency.begin(), mRecency, found->second.recency );
     return found->second.handle;
 }
 
 void OutputDirectory::remember( const tstring& key, const DirectoryHandle& handle ) {
     const auto found = mOpened.find( key );
     if ( found != mOpened.end() ) {
-        found->second = OpenedDirectory{ handle, ++mUseCount };
+        found->second.handle = handle;
+        mRecency.splice( mRecency.begin(), mRecency, found->second.recency );
         return;
     }
     if ( mOpened.size() >= mCapacity ) {
-        const auto leastRecent = std::min_element( mOpened.begin(), mOpened.end(), []( const auto& first, const auto& second ) {
-            return first.second.lastUse < second.second.lastUse;
-        } );
-        mOpened.erase( leastRecent );
+        mOpened.erase( mRecency.back() );
+        mRecency.pop_back();
     }
-    mOpened.emplace( key, OpenedDirectory{ handle, ++mUseCount } );
+    mRecency.push_front( key );
+    mOpened.emplace( key, OpenedDirectory{ handle, mRecency.begin() } );
+}
+
+void OutputDirectory::forgetOpened() noexcept {
+    mOpened.clear();
+    mRecency.clear();
 }
 
 FileDescriptor OutputDirectory::createFile( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {
-    FileDescriptor file{ ::openat( directory.get(), name.c_str(), kNewFileFlags, 0666 ) };
+    const auto create = [ & ] { return ::openat( directory.get(), name.c_str(), kNewFileFlags, 0666 ); };
+    FileDescriptor file{ openWithFreeDescriptor( create ) };
     if ( !file.isValid() && errno == EEXIST ) {
         // Never write through what is there (it may be a link): replace it.
         remove_existing( directory, name, itemPath );
-        file = FileDescriptor{ ::openat( directory.get(), name.c_str(), kNewFileFlags, 0666 ) };
+        file = FileDescriptor{ openWithFreeDescriptor( create ) };
     }
     if ( !file.isValid() ) {
         throw_system_error( "Cannot create the file", errno, itemPath );
@@ -282,7 +274,28 @@ void OutputDirectory::createHardLink( const FileDescriptor& targetDirectory, con
                                       const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {
     remove_existing( directory, name, itemPath );
     if ( ::linkat( targetDirectory.get(), targetName.c_str(), directory.get(), name.c_str(), 0 ) != 0 ) {
-        copy_file_at( targetDirectory, targetName, directory, name, itemPath );
+        copyFile( targetDirectory, targetName, directory, name, itemPath );
+    }
+}
+
+void OutputDirectory::copyFile( const FileDescriptor& targetDirectory, const fs::path& targetName,
+                                const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {
+    const FileDescriptor source{ openWithFreeDescriptor(
+        [ & ] { return ::openat( targetDirectory.get(), targetName.c_str(), kReadFlags ); } ) };
+    struct stat status {};
+    if ( !source.isValid() || ::fstat( source.get(), &status ) != 0 ) {
+        throw_system_error( "Cannot read the hard link's target", errno, itemPath );
+    }
+    if ( !S_ISREG( status.st_mode ) ) {
+        throw_system_error( "Cannot read the hard link's target", EINVAL, itemPath );
+    }
+    FileDescriptor copy = createFile( directory, name, itemPath );
+    int error = copy_file_contents( source.get(), copy.get(), status );
+    const int closeError = copy.close();
+    error = error != 0 ? error : closeError;
+    if ( error != 0 ) {
+        removeEntry( directory, name );
+        throw_system_error( "Cannot write the file", error, itemPath );
     }
 }
 

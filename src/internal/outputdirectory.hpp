@@ -4,7 +4,8 @@
 #include "internal/filedescriptor.hpp"
 #include "zolta/zoltatypes.hpp"
 
-#include <cstdint>
+#include <cstddef>
+#include <list>
 #include <memory>
 #include <unordered_map>
 
@@ -33,15 +34,15 @@ class OutputDirectory final {
 
     // A new, empty file in the folder; an existing entry of that name (a file or a link) is
     // removed first, so nothing outside is ever written through it.
-    static FileDescriptor createFile( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath );
+    FileDescriptor createFile( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath );
 
     // A hard link at the name to the regular file target in its folder, replacing an existing
     // entry; where linking fails, a copy of the file with its mode and times.
-    static void createHardLink( const FileDescriptor& targetDirectory,
-                                const fs::path& targetName,
-                                const FileDescriptor& directory,
-                                const fs::path& name,
-                                const fs::path& itemPath );
+    void createHardLink( const FileDescriptor& targetDirectory,
+                         const fs::path& targetName,
+                         const FileDescriptor& directory,
+                         const fs::path& name,
+                         const fs::path& itemPath );
 
     // A symbolic link at the name, replacing an existing entry that is no folder.
     static void createSymlink( const FileDescriptor& directory, const fs::path& name, const fs::path& target,
@@ -57,7 +58,7 @@ class OutputDirectory final {
   private:
     struct OpenedDirectory {
         DirectoryHandle handle;
-        std::uint64_t lastUse = 0;
+        std::list< tstring >::iterator recency; // its key's place in mRecency
     };
 
     // The whole path in one call; empty when that fails in any way but a missing folder.
@@ -70,17 +71,27 @@ class OutputDirectory final {
     DirectoryHandle openChild( const FileDescriptor& parent, const tstring& name, bool create,
                                const fs::path& relativePath );
 
-    // A folder descriptor, or -1 with errno; out of descriptors, the remembered folders go first.
+    // A folder descriptor, or -1 with errno.
     int openFolder( int directory, const tstring& path, bool beneath );
+
+    // The descriptor that the open gives, or -1 with errno; out of descriptors, the remembered
+    // folders go first and it is tried once more.
+    template< typename Open >
+    int openWithFreeDescriptor( Open open );
+
+    void copyFile( const FileDescriptor& targetDirectory, const fs::path& targetName, const FileDescriptor& directory,
+                   const fs::path& name, const fs::path& itemPath );
 
     DirectoryHandle remembered( const tstring& key );
 
     void remember( const tstring& key, const DirectoryHandle& handle );
 
+    void forgetOpened() noexcept;
+
     fs::path mPath;
     DirectoryHandle mDirectory;
     std::unordered_map< tstring, OpenedDirectory > mOpened; // by relative path
-    std::uint64_t mUseCount = 0;
+    std::list< tstring > mRecency; // the keys of mOpened, the most recently used first
     std::size_t mCapacity;
 };
 

@@ -42,8 +42,8 @@ TEST_CASE( "OutputDirectory: A hard link that cannot be made becomes a copy", "[
 
     OutputDirectory targetDirectory{ targetFolder };
     OutputDirectory linkDirectory{ scratch.path() };
-    OutputDirectory::createHardLink( *targetDirectory.openDirectory( {}, false ), "target.txt",
-                                     *linkDirectory.openDirectory( {}, false ), "copy.txt", "copy.txt" );
+    linkDirectory.createHardLink( *targetDirectory.openDirectory( {}, false ), "target.txt",
+                                  *linkDirectory.openDirectory( {}, false ), "copy.txt", "copy.txt" );
 
     const fs::path copy = scratch.path() / "copy.txt";
     std::ifstream input( copy, std::ios::binary );

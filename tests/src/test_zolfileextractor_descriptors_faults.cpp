@@ -5,16 +5,19 @@
 #include "sevenzip_cli.hpp"
 #include "test_fixtures.hpp"
 
+#include <zolta/zolerrorcode.hpp>
 #include <zolta/zolexception.hpp>
 #include <zolta/zolextractor.hpp>
 #include <zolta/zolformat.hpp>
 #include <zolta/zoltalibrary.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -90,6 +93,62 @@ TEST_CASE( "ZolFileExtractor: Many folders extract under a low descriptor limit"
     }
 }
 
+namespace {
+
+// Descriptors held open for a scope, so that only a few are left under a lowered limit.
+class HeldDescriptors final {
+  public:
+    explicit HeldDescriptors( std::size_t count ) {
+        for ( std::size_t index = 0; index < count; ++index ) {
+            const int descriptor = ::open( "/dev/null", O_RDONLY | O_CLOEXEC );
+            REQUIRE( descriptor >= 0 );
+            mDescriptors.push_back( descriptor );
+        }
+    }
+    HeldDescriptors( const HeldDescriptors& ) = delete;
+    HeldDescriptors& operator=( const HeldDescriptors& ) = delete;
+    ~HeldDescriptors() {
+        for ( const int descriptor : mDescriptors ) {
+            ::close( descriptor );
+        }
+    }
+
+  private:
+    std::vector< int > mDescriptors;
+};
+
+} // namespace
+
+TEST_CASE( "ZolFileExtractor: Files and hard links are made when the open folders use up the descriptors",
+           "[zolextractor][descriptors]" ) {
+    const ScratchDirectory scratch{ "test_descriptors" };
+    const fs::path archive = scratch.path() / "files.tar";
+    constexpr int kFolders = 40;
+    std::vector< TarEntry > entries;
+    for ( int folder = 0; folder < kFolders; ++folder ) {
+        const std::string path = "f" + std::to_string( folder );
+        entries.push_back( { path + "/file.txt", Kind::File, std::to_string( folder ) } );
+        entries.push_back( { path + "/hard.txt", Kind::Hardlink, path + "/file.txt" } );
+    }
+    write_archive( archive, entries );
+    const fs::path outDir = scratch.path() / "out";
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    {
+        // The folder cache may hold a quarter of the limit, far more than the few left free:
+        // every item's folder fits, and then its file finds no descriptor.
+        constexpr std::size_t kFree = 8;
+        const std::size_t openCount = open_descriptor_count();
+        const DescriptorLimit limit{ static_cast< rlim_t >( openCount + 64 ) };
+        const HeldDescriptors held{ 64 - kFree };
+        ZolFileExtractor{ lib, ZolFormat::Tar }.extract( archive.string(), outDir.string() );
+    }
+    for ( int folder = 0; folder < kFolders; ++folder ) {
+        const fs::path path = outDir / ( "f" + std::to_string( folder ) );
+        REQUIRE( read_text_file( path / "file.txt" ) == std::to_string( folder ) );
+        REQUIRE( read_text_file( path / "hard.txt" ) == std::to_string( folder ) );
+    }
+}
+
 TEST_CASE( "ZolFileExtractor: A folder swapped for a link during extraction leaves the outside alone",
            "[zolextractor][descriptors]" ) {
     const ScratchDirectory scratch{ "test_descriptors" };
@@ -120,4 +179,53 @@ TEST_CASE( "ZolFileExtractor: A folder swapped for a link during extraction leav
 
     REQUIRE( read_text_file( outside / "link" ) == "keep" );
     REQUIRE( read_text_file( outDir / "last.txt" ) == "last" );
+}
+
+TEST_CASE( "ZolFileExtractor: Every link whose folder was swapped is named, and the other links and folder times are restored",
+           "[zolextractor][descriptors]" ) {
+    const ScratchDirectory scratch{ "test_descriptors" };
+    const fs::path outside = scratch.path() / "outside";
+    fs::create_directory( outside );
+    write_text_file( outside / "link", "keep" );
+    std::vector< TarEntry > entries{ { "first/link", Kind::Symlink, "target.txt" },
+                                     { "second/link", Kind::Symlink, "target.txt" },
+                                     { "kept", Kind::Folder },
+                                     { "kept/link", Kind::Symlink, "../data.txt" },
+                                     { "data.txt", Kind::File, "data" } };
+    for ( int folder = 0; folder < 80; ++folder ) {
+        entries.push_back( { "e" + std::to_string( folder ) + "/file.txt", Kind::File, "x" } );
+    }
+    entries.push_back( { "last.txt", Kind::File, "last" } );
+    const fs::path archive = scratch.path() / "swapped.tar";
+    write_archive( archive, entries );
+    const fs::path outDir = scratch.path() / "out";
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    ZolFileExtractor extractor{ lib, ZolFormat::Tar };
+    extractor.setFileCallback( [ & ]( const tstring& path ) {
+        if ( path == "last.txt" ) {
+            for ( const char* folder : { "first", "second" } ) {
+                fs::rename( outDir / folder, scratch.path() / ( std::string{ "moved-" } + folder ) );
+                fs::create_directory_symlink( outside, outDir / folder );
+            }
+        }
+    } );
+    ZolException failure{ "none", std::error_code{} };
+    try {
+        extractor.extract( archive.string(), outDir.string() );
+        FAIL( "The extraction succeeded" );
+    } catch ( const ZolException& exception ) {
+        failure = exception;
+    }
+
+    const std::error_code outsideCode = make_error_code( ZolError::ItemPathOutsideOutputDirectory );
+    FailedFiles failed = failure.failedFiles();
+    std::sort( failed.begin(), failed.end() );
+    REQUIRE( failed == FailedFiles{ { "first/link", outsideCode }, { "second/link", outsideCode } } );
+    REQUIRE( failure.code() == make_error_code( ZolError::ExtractionFailed ) );
+    REQUIRE( read_text_file( outside / "link" ) == "keep" );
+    REQUIRE( fs::read_symlink( outDir / "kept" / "link" ) == "../data.txt" );
+    struct stat keptStatus {};
+    REQUIRE( ::lstat( ( outDir / "kept" ).c_str(), &keptStatus ) == 0 );
+    REQUIRE( keptStatus.st_mtime == kCraftedTarTime );
 }
