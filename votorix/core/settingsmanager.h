@@ -55,8 +55,9 @@ public:
 
     // Missing or unreadable keys take their defaults.
     static void loadSettings();
-    // False when the options could not be written; the old store then stays as it was.
-    static bool saveSettings();
+    // False when the options could not be written, with the system's reason in error; the
+    // old store then stays as it was.
+    static bool saveSettings(QString* error = nullptr);
     // Puts every option back to its default (the store is untouched).
     static void restoreDefaults();
 };

@@ -559,8 +559,9 @@ void MainWindow::on_settingsButton_clicked()
 
 void MainWindow::optionsAccepted()
 {
-    if (!SettingsManager::saveSettings())
-        QMessageBox::warning(this, "Errore!", "Impossibile salvare le impostazioni!", QMessageBox::Ok);
+    QString error;
+    if (!SettingsManager::saveSettings(&error))
+        QMessageBox::warning(this, "Errore!", "Impossibile salvare le impostazioni: " + error, QMessageBox::Ok);
     updateView();
     mainToolBar->setToolButtonStyle(static_cast<Qt::ToolButtonStyle>(settings::toolbar));
 }
