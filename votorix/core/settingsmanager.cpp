@@ -232,10 +232,15 @@ void remove_leftover_scratch(const QString& userDir)
     }
 }
 
-QString instance_working_dir(const QString& userDir)
+std::map<QString, WorkingDirectory>& working_directories()
 {
     static std::map<QString, WorkingDirectory> directories;
-    WorkingDirectory& directory = directories[userDir];
+    return directories;
+}
+
+QString instance_working_dir(const QString& userDir)
+{
+    WorkingDirectory& directory = working_directories()[userDir];
     const QString lockFile = userDir + QStringLiteral("/votorix.lock");
     const bool stillOwned = directory.instanceDir || QFileInfo::exists(lockFile);
     if (!directory.path.isEmpty() && QFileInfo(directory.path).isDir() && stillOwned)
@@ -264,6 +269,11 @@ QString instance_working_dir(const QString& userDir)
 QString SettingsManager::tempDir()
 {
     return with_separator(instance_working_dir(user_temp_dir()));
+}
+
+void SettingsManager::releaseTempDir()
+{
+    working_directories().clear();
 }
 
 QString SettingsManager::tempFileName()
