@@ -503,8 +503,10 @@ void MainWindow::on_actionCreateFile_triggered()
     }
     connectDocument();
     updateUI();
-    setWindowModified(false);
-    actionSave->setEnabled(false);
+    // Subjects from a template (or a password) leave the document changed but never written:
+    // Save must be at hand, since later changes no longer announce themselves.
+    setWindowModified(document->isChanged());
+    actionSave->setEnabled(document->isChanged());
     generalWidget->updateDocument(document);
 }
 
