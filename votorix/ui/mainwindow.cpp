@@ -504,8 +504,9 @@ void MainWindow::on_actionCreateFile_triggered()
     connectDocument();
     updateUI();
     // Subjects from a template (or a password) leave the document changed but never written:
-    // Save must be at hand, since later changes no longer announce themselves.
-    setWindowModified(document->isChanged());
+    // Save must be at hand, since later changes no longer announce themselves. The title
+    // stays empty, with no place for the modified mark.
+    setWindowModified(false);
     actionSave->setEnabled(document->isChanged());
     generalWidget->updateDocument(document);
 }
