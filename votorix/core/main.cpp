@@ -1,5 +1,6 @@
 #include "appinfo.h"
 #include "mainwindow.h"
+#include "settingsmanager.h"
 #include "terminationwatcher.h"
 
 #include <QApplication>
@@ -48,5 +49,6 @@ int main(int argc, char* argv[])
         result = app.exec();
     }
     window.reset();
+    SettingsManager::releaseTempDir();
     return result;
 }

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -117,16 +118,28 @@ bool holds_values(const QString& path, const QVariantMap& values)
     return true;
 }
 
+// QSettings keeps no reason for a failed write: as much again is written beside it, which
+// fails for the same reason (a full disk, a size limit); a plain one when it does not fail.
+QString reason_for_failed_store(const QString& directory, const QVariantMap& values)
+{
+    int size = 0;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        size += it.key().toUtf8().size() + it.value().toString().toUtf8().size() + 2;
+    const QString reason = SafeFile::write(directory + QStringLiteral("/probe"), QByteArray(size, ' '), true);
+    QFile::remove(directory + QStringLiteral("/probe"));
+    return reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(EIO)) : reason;
+}
+
 // QSettings puts its new file in place even when it could not be written whole: the
 // options are written into a scratch store, read back, and only then put in place of the
-// old file, which a failure leaves as it was.
-bool write_store(const QString& path, const QVariantMap& values)
+// old file, which a failure leaves as it was. Returns the system's reason, empty on success.
+QString write_store(const QString& path, const QVariantMap& values)
 {
     std::unique_ptr<QTemporaryDir> scratchDir;
     try {
         scratchDir = SettingsManager::scratchDir();
-    } catch (const RegxException&) {
-        return false;
+    } catch (const RegxException& e) {
+        return e.message();
     }
     const QString scratch = scratchDir->filePath(QStringLiteral("settings.ini"));
     {
@@ -135,17 +148,20 @@ bool write_store(const QString& path, const QVariantMap& values)
             store.setValue(it.key(), it.value());
         store.sync();
         if (store.status() != QSettings::NoError)
-            return false;
+            return reason_for_failed_store(scratchDir->path(), values);
     }
     // Read back under a name of its own, which no store in memory has cached.
     const QString written = scratchDir->filePath(QStringLiteral("written.ini"));
     QFile file(written);
     if (!QFile::rename(scratch, written) || !holds_values(written, values) || !file.open(QIODevice::ReadOnly))
-        return false;
+        return reason_for_failed_store(scratchDir->path(), values);
     const QByteArray content = file.readAll();
-    if (content.size() != file.size() || !QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    return SafeFile::replace(path, content).isEmpty();
+    if (content.size() != file.size())
+        return file.errorString();
+    errno = 0;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+    return SafeFile::replace(path, content);
 }
 
 QString read_string(const QSettings& store, const QString& key, const QString& fallback)
@@ -216,10 +232,15 @@ void remove_leftover_scratch(const QString& userDir)
     }
 }
 
-QString instance_working_dir(const QString& userDir)
+std::map<QString, WorkingDirectory>& working_directories()
 {
     static std::map<QString, WorkingDirectory> directories;
-    WorkingDirectory& directory = directories[userDir];
+    return directories;
+}
+
+QString instance_working_dir(const QString& userDir)
+{
+    WorkingDirectory& directory = working_directories()[userDir];
     const QString lockFile = userDir + QStringLiteral("/votorix.lock");
     const bool stillOwned = directory.instanceDir || QFileInfo::exists(lockFile);
     if (!directory.path.isEmpty() && QFileInfo(directory.path).isDir() && stillOwned)
@@ -248,6 +269,11 @@ QString instance_working_dir(const QString& userDir)
 QString SettingsManager::tempDir()
 {
     return with_separator(instance_working_dir(user_temp_dir()));
+}
+
+void SettingsManager::releaseTempDir()
+{
+    working_directories().clear();
 }
 
 QString SettingsManager::tempFileName()
@@ -299,7 +325,7 @@ void SettingsManager::loadSettings()
     settings::updateserver = read_string(store, QStringLiteral("updateserver"), updates::defaultServer);
 }
 
-bool SettingsManager::saveSettings()
+bool SettingsManager::saveSettings(QString* error)
 {
     const QString path = open_store().fileName();
     QVariantMap values = stored_values(path);
@@ -316,7 +342,10 @@ bool SettingsManager::saveSettings()
     values.insert(QStringLiteral("minusminus"), settings::twominus);
     values.insert(QStringLiteral("slash"), settings::slash);
     values.insert(QStringLiteral("updateserver"), settings::updateserver);
-    return write_store(path, values);
+    const QString reason = write_store(path, values);
+    if (error)
+        *error = reason;
+    return reason.isEmpty();
 }
 
 void SettingsManager::restoreDefaults()

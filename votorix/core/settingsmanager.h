@@ -41,6 +41,10 @@ public:
     // with mode 0700; when that name is taken by something that is not our own private
     // directory, "/VXTemp-<uid>/" is used instead.
     static QString tempDir();
+    // Gives the working directory up: the lock goes, and a second instance's own folder with
+    // it; the next tempDir() takes it anew. Called at the end, while the directory is still
+    // there, and before anything removes it.
+    static void releaseTempDir();
     // The XML working copy of the open document.
     static QString tempFileName();
     // tempDir() when it is a private directory of ours, else throws RegxException.
@@ -55,8 +59,9 @@ public:
 
     // Missing or unreadable keys take their defaults.
     static void loadSettings();
-    // False when the options could not be written; the old store then stays as it was.
-    static bool saveSettings();
+    // False when the options could not be written, with the system's reason in error; the
+    // old store then stays as it was.
+    static bool saveSettings(QString* error = nullptr);
     // Puts every option back to its default (the store is untouched).
     static void restoreDefaults();
 };

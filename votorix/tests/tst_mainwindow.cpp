@@ -10,6 +10,7 @@
 #include "regxreader.h"
 #include "regxwriter.h"
 #include "settingsmanager.h"
+#include "subject.h"
 #include "subjectwidget.h"
 #include "viewtestsupport.h"
 
@@ -19,10 +20,11 @@
 
 namespace {
 
-// Lets the new-document wizard make an empty document: no template, no name, no password.
-void accept_empty_wizard(ModalAnswerer& answers)
+// Lets the new-document wizard make a document from the template (an empty one unless
+// named otherwise): no name, no password.
+void accept_empty_wizard(ModalAnswerer& answers, const QString& templateName = "Modello Vuoto")
 {
-    answers.then([&answers](QWidget* w) {
+    answers.then([&answers, templateName](QWidget* w) {
         auto* wizard = qobject_cast<NewFileDialog*>(w);
         if (!wizard) {
             answers.unexpected << w->metaObject()->className();
@@ -30,7 +32,7 @@ void accept_empty_wizard(ModalAnswerer& answers)
             return;
         }
         auto* templates = wizard->findChild<QComboBox*>("comboBox");
-        templates->setCurrentIndex(templates->findText("Modello Vuoto"));
+        templates->setCurrentIndex(templates->findText(templateName));
         wizard->findChild<QPushButton*>("pushButton_4")->click();
         wizard->findChild<QPushButton*>("pushButton")->click();
     });
@@ -74,6 +76,7 @@ private slots:
     void quitCancelledKeepsTheWindow();
     void createKeepsAnEmptyDocument();
 
+    void documentFromATemplateCanBeSaved();
     void recoveryAnsweredNo();
     void recoveryAnsweredYesSkipsTheStartFile();
     void recoveryOfADamagedCopy();
@@ -423,6 +426,35 @@ void TestMainWindow::createKeepsAnEmptyDocument()
     // Nothing changed: closing asks nothing.
     QCOMPARE(window->closeFile(), int(QMessageBox::Yes));
     QVERIFY(answers.unexpected.isEmpty());
+}
+
+// A template's subjects make the new document one never written: Save is at hand from the
+// start, and Ctrl+S asks for a name.
+void TestMainWindow::documentFromATemplateCanBeSaved()
+{
+    ModalAnswerer answers;
+    auto window = newWindow(answers);
+    RegxDocument scratch;
+    NewFileDialog probe(&scratch);
+    auto* templates = probe.findChild<QComboBox*>("comboBox");
+    QVERIFY(templates->count() > 1);
+    const QString templateName = templates->itemText(0) == "Modello Vuoto" ? templates->itemText(1) : templates->itemText(0);
+    accept_empty_wizard(answers, templateName);
+    window->actionCreateFile->trigger();
+    QVERIFY(answers.done());
+    QVERIFY(window->currentDocument()->subjectsCount() > 0);
+    QVERIFY(window->currentDocument()->isNew());
+    QVERIFY(window->actionSave->isEnabled());
+    window->currentDocument()->subjectAt(0)->addMark(Mark(7, Written, QDate(2026, 10, 1), QString()));
+    QVERIFY(window->actionSave->isEnabled());
+
+    const QString path = environment->path("dal modello");
+    answers.file(path);
+    window->actionSave->trigger();
+    QTRY_VERIFY(answers.done());
+    QVERIFY(QFile::exists(path + ".regx"));
+    QCOMPARE(window->windowTitle(), QString("dal modello.regx[*]"));
+    QVERIFY(!window->actionSave->isEnabled());
 }
 
 void TestMainWindow::recoveryAnsweredNo()

@@ -158,6 +158,7 @@ class TestRegxFile : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -213,6 +214,12 @@ void TestRegxFile::initTestCase()
     QVERIFY(QFile::setPermissions(stub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     qputenv("STUB_LOG", QFile::encodeName(m_stubLog));
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("7za")).isEmpty(), "7za (p7zip-full) is needed");
+}
+
+// The working directory's lock goes before the temporary directory holding it.
+void TestRegxFile::cleanupTestCase()
+{
+    SettingsManager::releaseTempDir();
 }
 
 void TestRegxFile::init()

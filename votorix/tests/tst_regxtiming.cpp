@@ -83,6 +83,7 @@ class TestRegxTiming : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void openAndSaveCostLittleMoreThan7za();
 
 private:
@@ -95,6 +96,12 @@ void TestRegxTiming::initTestCase()
     QVERIFY(QDir(m_root.path()).mkpath(QStringLiteral("tmp")));
     qputenv("TMPDIR", QFile::encodeName(m_root.filePath(QStringLiteral("tmp"))));
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("7za")).isEmpty(), "7za (p7zip-full) is needed");
+}
+
+// The working directory's lock goes before the temporary directory holding it.
+void TestRegxTiming::cleanupTestCase()
+{
+    SettingsManager::releaseTempDir();
 }
 
 void TestRegxTiming::openAndSaveCostLittleMoreThan7za()

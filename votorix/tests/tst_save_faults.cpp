@@ -149,6 +149,8 @@ private slots:
     void replacedFilesStayWholeOrAsTheyWere_data();
     void replacedFilesStayWholeOrAsTheyWere();
     void pdfExportGetsItsSuffix();
+    void failuresGiveTheSystemsReason_data();
+    void failuresGiveTheSystemsReason();
 
 private:
     std::unique_ptr<ViewTestEnvironment> environment;
@@ -397,6 +399,70 @@ void TestSaveFaults::pdfExportGetsItsSuffix()
     QVERIFY(answers.unexpected.isEmpty());
     QVERIFY(!QFile::exists(environment->path(QStringLiteral("pagella"))));
     QVERIFY(file_bytes(environment->path(QStringLiteral("pagella.pdf"))).startsWith("%PDF"));
+}
+
+void TestSaveFaults::failuresGiveTheSystemsReason_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("pdf beyond the size limit") << "pdf" << false;
+    QTest::newRow("pdf on a full disk") << "pdf" << true;
+    QTest::newRow("settings beyond the size limit") << "settings" << false;
+    QTest::newRow("settings on a full disk") << "settings" << true;
+}
+
+// The teacher is told why, as for documents: the system's own reason ends the message.
+void TestSaveFaults::failuresGiveTheSystemsReason()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, fullDisk);
+    std::unique_ptr<SmallDisk> disk;
+    QString folder = environment->path(QStringLiteral("limited"));
+    if (fullDisk) {
+        folder = environment->path(QStringLiteral("reason-disk"));
+        disk = std::make_unique<SmallDisk>(folder);
+        if (!disk->isMounted())
+            QSKIP("no small file system can be mounted here");
+        disk->fill();
+    }
+    QVERIFY(QDir().mkpath(folder));
+    const QString expectedReason = reason(fullDisk ? ENOSPC : EFBIG);
+    const QString pdfPath = folder + QStringLiteral("/pagella.pdf");
+    RegxDocument document;
+    document.addSubject(QStringLiteral("Matematica"));
+    GeneralWidget widget;
+    widget.updateDocument(&document);
+    std::unique_ptr<GeneralPrinter> report(widget.printGeneral());
+    WorkingCopy::remove();
+    settings::startfile.clear();
+    QVERIFY(SettingsManager::saveSettings());
+    auto window = std::make_unique<MainWindow>();
+    settings::startfile = QString(3000, QLatin1Char('s'));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+
+    ModalAnswerer answers;
+    if (kind == "pdf")
+        answers.file(pdfPath);
+    answers.button(QMessageBox::Ok);
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (!fullDisk)
+            limit = std::make_unique<FileSizeLimit>(1024);
+        if (kind == "pdf")
+            report->pdfRequest();
+        else
+            QMetaObject::invokeMethod(window.get(), "optionsAccepted");
+    }
+    QTRY_VERIFY(answers.done());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, environment->path(QStringLiteral("settings")));
+    settings::startfile.clear();
+    QVERIFY(answers.unexpected.isEmpty());
+    const QString expected = kind == "pdf"
+            ? QStringLiteral("Impossibile scrivere il file PDF:\n") + QDir::toNativeSeparators(pdfPath)
+                    + QLatin1Char('\n') + expectedReason
+            : QStringLiteral("Impossibile salvare le impostazioni: ") + expectedReason;
+    QCOMPARE(answers.texts, QStringList{ expected });
+    QVERIFY(!QFile::exists(pdfPath));
 }
 
 QTEST_MAIN(TestSaveFaults)

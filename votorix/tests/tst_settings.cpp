@@ -49,6 +49,7 @@ class TestSettings : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void emptyStoreGivesDefaults();
     void saveThenLoad();
@@ -58,6 +59,7 @@ private slots:
     void secondInstanceWorksApart();
     void foreignWorkingDirectoryIsAvoided_data();
     void foreignWorkingDirectoryIsAvoided();
+    void releasedWorkingDirectoryKeepsNoLock();
 
 private:
     QTemporaryDir m_root;
@@ -75,8 +77,15 @@ void TestSettings::initTestCase()
     qputenv("TMPDIR", QFile::encodeName(tmpPath()));
 }
 
+void TestSettings::cleanupTestCase()
+{
+    SettingsManager::releaseTempDir();
+}
+
 void TestSettings::init()
 {
+    // The lock goes before the directory holding it.
+    SettingsManager::releaseTempDir();
     QFile::remove(iniPath());
     QDir(tmpPath()).removeRecursively();
     QVERIFY(QDir().mkpath(tmpPath()));
@@ -256,6 +265,28 @@ void TestSettings::foreignWorkingDirectoryIsAvoided()
     QCOMPARE(SettingsManager::privateTempDir(), expected);
     QCOMPARE(mode_of(expected) & 0777, mode_t(0700));
     QVERIFY(QDir(elsewhere).isEmpty());
+}
+
+// Given up before its directory goes, the lock leaves nothing behind and nothing to warn of;
+// the next call takes the directory anew.
+void TestSettings::releasedWorkingDirectoryKeepsNoLock()
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings << text;
+    });
+    const QString shared = tmpPath() + QStringLiteral("/VXTemp");
+    QCOMPARE(SettingsManager::tempDir(), shared + QLatin1Char('/'));
+    QVERIFY(QFile::exists(shared + QStringLiteral("/votorix.lock")));
+    SettingsManager::releaseTempDir();
+    QVERIFY(!QFile::exists(shared + QStringLiteral("/votorix.lock")));
+    QVERIFY(QDir(shared).removeRecursively());
+    QCOMPARE(SettingsManager::tempDir(), shared + QLatin1Char('/'));
+    QVERIFY(QFile::exists(shared + QStringLiteral("/votorix.lock")));
+    SettingsManager::releaseTempDir();
+    qInstallMessageHandler(previous);
+    QCOMPARE(warnings, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

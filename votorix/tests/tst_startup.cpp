@@ -1,5 +1,6 @@
 #include "regxdocument.h"
 #include "regxwriter.h"
+#include "settingsmanager.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -17,6 +18,7 @@ class TestStartup : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void startsAndStopsInOrder();
     void terminationAtTheRecoveryQuestionKeepsTheCopy();
     void terminationWithNothingToRecoverLeavesNothing();
@@ -34,6 +36,12 @@ void TestStartup::initTestCase()
 {
     // The documents this test writes keep their own working copies out of the program's way.
     qputenv("TMPDIR", QFile::encodeName(m_ownTemp.path()));
+}
+
+// The working directory's lock goes before the temporary directory holding it.
+void TestStartup::cleanupTestCase()
+{
+    SettingsManager::releaseTempDir();
 }
 
 QString TestStartup::program() const

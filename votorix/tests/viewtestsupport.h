@@ -39,6 +39,9 @@ public:
         SettingsManager::saveSettings();
     }
 
+    // The working directory's lock goes before the directory holding it.
+    ~ViewTestEnvironment() { SettingsManager::releaseTempDir(); }
+
     QString path(const QString& name) const { return root.filePath(name); }
 
 private:

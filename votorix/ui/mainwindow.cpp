@@ -503,8 +503,11 @@ void MainWindow::on_actionCreateFile_triggered()
     }
     connectDocument();
     updateUI();
+    // Subjects from a template (or a password) leave the document changed but never written:
+    // Save must be at hand, since later changes no longer announce themselves. The title
+    // stays empty, with no place for the modified mark.
     setWindowModified(false);
-    actionSave->setEnabled(false);
+    actionSave->setEnabled(document->isChanged());
     generalWidget->updateDocument(document);
 }
 
@@ -559,8 +562,9 @@ void MainWindow::on_settingsButton_clicked()
 
 void MainWindow::optionsAccepted()
 {
-    if (!SettingsManager::saveSettings())
-        QMessageBox::warning(this, "Errore!", "Impossibile salvare le impostazioni!", QMessageBox::Ok);
+    QString error;
+    if (!SettingsManager::saveSettings(&error))
+        QMessageBox::warning(this, "Errore!", "Impossibile salvare le impostazioni: " + error, QMessageBox::Ok);
     updateView();
     mainToolBar->setToolButtonStyle(static_cast<Qt::ToolButtonStyle>(settings::toolbar));
 }

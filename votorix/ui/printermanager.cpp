@@ -26,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -96,9 +98,10 @@ void PrinterManager::pdfRequest()
     }
     if (!fileName.endsWith(pdf_suffix))
         fileName += pdf_suffix;
-    if (!writePdf(fileName)) {
+    QString error;
+    if (!writePdf(fileName, &error)) {
         QMessageBox::critical(nullptr, "Errore!", "Impossibile scrivere il file PDF:\n" +
-                                                      QDir::toNativeSeparators(fileName));
+                                                      QDir::toNativeSeparators(fileName) + "\n" + error);
         return;
     }
     QMessageBox box(QMessageBox::Information, "Esportazione completata!",
@@ -108,29 +111,38 @@ void PrinterManager::pdfRequest()
         QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::toNativeSeparators(fileName)));
 }
 
-bool PrinterManager::writePdf(const QString& fileName)
+bool PrinterManager::writePdf(const QString& fileName, QString* error)
+{
+    const QString reason = writeWholePdf(fileName);
+    if (error)
+        *error = reason;
+    return reason.isEmpty();
+}
+
+QString PrinterManager::writeWholePdf(const QString& fileName)
 {
     // The printer reports no failed write and truncates the old file first: the report is
     // drawn into a scratch file and goes into place only when it came out whole.
     std::unique_ptr<QTemporaryDir> scratchDir;
     try {
         scratchDir = SettingsManager::scratchDir();
-    } catch (const RegxException&) {
-        return false;
+    } catch (const RegxException& e) {
+        return e.message();
     }
     const QString scratch = scratchDir->filePath(QStringLiteral("report.pdf"));
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(scratch);
+    // The printer keeps no reason of its own: a failed write's errno is the one it leaves.
+    errno = 0;
     const bool drawn = printTo(&printer);
+    const int drawError = errno;
     printer.setOutputFileName(QString());
     printer.setOutputFormat(QPrinter::NativeFormat);
     QFile file(scratch);
-    if (!drawn || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray content = file.readAll();
-    if (content.size() != file.size() || !content.trimmed().endsWith(pdf_end))
-        return false;
-    return SafeFile::replace(fileName, content).isEmpty();
+    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!drawn || content.size() != file.size() || !content.trimmed().endsWith(pdf_end))
+        return QString::fromLocal8Bit(std::strerror(drawError != 0 ? drawError : EIO));
+    return SafeFile::replace(fileName, content);
 }
 
 void PrinterManager::print(QPrinter* printer)

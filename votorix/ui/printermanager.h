@@ -27,8 +27,9 @@ public:
     void previewRequest();
     void pdfRequest();
 
-    // Writes the report into a PDF file; false when the file could not be written.
-    bool writePdf(const QString& fileName);
+    // Writes the report into a PDF file; false when the file could not be written, with the
+    // system's reason in error.
+    bool writePdf(const QString& fileName, QString* error = nullptr);
     // Draws the report; false when the printer could not be painted on.
     bool printTo(QPrinter* printer);
 
@@ -66,6 +67,8 @@ protected:
     int paintTable(QPainter& painter, TableWidgetPainter& table, int x, int y);
 
 private:
+    // The system's reason why the PDF could not be written, empty on success.
+    QString writeWholePdf(const QString& fileName);
     void preparePainter(QPainter& painter) const;
     // Title and subtitle at the top of the current page; returns where the blocks begin.
     int paintHeading(QPainter& painter);
