@@ -1,4 +1,5 @@
 #include "appinfo.h"
+#include "filetestsupport.h"
 #include "regxdocument.h"
 #include "regxexception.h"
 #include "regxreader.h"
@@ -78,19 +79,6 @@ void compare_documents(const RegxDocument& actual, const RegxDocument& expected)
             QVERIFY(*as->markAt(m) == *es->markAt(m));
         }
     }
-}
-
-QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
 // A document in UTF-16 (little endian, with its byte-order mark), whatever it holds.

@@ -3,6 +3,7 @@
 // is either written whole or stays as it was, and nothing half written is left behind.
 
 #include "csvutil.h"
+#include "filetestsupport.h"
 #include "generalprinter.h"
 #include "generalwidget.h"
 #include "mainwindow.h"
@@ -28,19 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
 
 QString message_of(const std::function<void()>& action)
 {

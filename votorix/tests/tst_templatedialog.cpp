@@ -1,4 +1,5 @@
 #include "dialogtestsupport.h"
+#include "filetestsupport.h"
 #include "settingsmanager.h"
 #include "templatedialog.h"
 #include "templatesmanager.h"
@@ -12,13 +13,8 @@ namespace {
 // Built-in templates made here carry this prefix and are removed afterwards.
 const QString prefix = QStringLiteral("zzDialogs ");
 
-QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool write_bytes(const QString& path, const QByteArray& bytes)
+// Writes the file, making its folder first when it is missing.
+bool write_bytes_into_place(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -168,7 +164,7 @@ void TestTemplateDialog::roundTrip()
 
 void TestTemplateDialog::crlfFileReadsLikeLf()
 {
-    QVERIFY(write_bytes(local_file("Dos"), "<sub name=\"Latino\"/>\r\n<sub name=\"Greco\"/>\r\n\r\nFilosofia\r\n"));
+    QVERIFY(write_bytes_into_place(local_file("Dos"), "<sub name=\"Latino\"/>\r\n<sub name=\"Greco\"/>\r\n\r\nFilosofia\r\n"));
     TemplatesManager::addTemplate(QStringLiteral("Dos"), false);
     Editor editor;
     editor.dialog.setEditingMode(QStringLiteral("Dos"));
@@ -194,7 +190,7 @@ void TestTemplateDialog::refusedNames()
 {
     QFETCH(QString, name);
     QFETCH(QString, message);
-    QVERIFY(write_bytes(local_file("scienze"), "<sub name=\"Fisica\"/>\n"));
+    QVERIFY(write_bytes_into_place(local_file("scienze"), "<sub name=\"Fisica\"/>\n"));
     TemplatesManager::addTemplate(QStringLiteral("scienze"), false);
     const QStringList before = QDir(SettingsManager::localTemplateDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
@@ -218,7 +214,7 @@ void TestTemplateDialog::unwritableTemplateIsReported()
 {
     // The user's template directory is a plain file: nothing can be written below it.
     QDir(SettingsManager::localTemplateDir()).removeRecursively();
-    QVERIFY(write_bytes(QDir::cleanPath(SettingsManager::localTemplateDir()), "not a directory"));
+    QVERIFY(write_bytes_into_place(QDir::cleanPath(SettingsManager::localTemplateDir()), "not a directory"));
 
     Editor editor;
     editor.name()->setText(QStringLiteral("Perso"));
@@ -238,7 +234,7 @@ void TestTemplateDialog::unwritableTemplateIsReported()
 void TestTemplateDialog::editingBuiltInSavesInPlace()
 {
     const QString name = prefix + QStringLiteral("Liceo");
-    QVERIFY(write_bytes(builtin_file(name), "<sub name=\"Latino\"/>\n"));
+    QVERIFY(write_bytes_into_place(builtin_file(name), "<sub name=\"Latino\"/>\n"));
     TemplatesManager::addTemplate(name, true);
 
     Editor editor;

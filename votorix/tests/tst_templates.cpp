@@ -1,3 +1,4 @@
+#include "filetestsupport.h"
 #include "settingsmanager.h"
 #include "templatesmanager.h"
 
@@ -17,12 +18,6 @@ void write_text(const QString& path, const QByteArray& text)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text);
-}
-
-QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QString builtIn(const QString& name)

@@ -3,6 +3,7 @@
 // nothing behind, and a question left unanswered neither discards the edits nor the
 // left-over copy it was asking about.
 
+#include "filetestsupport.h"
 #include "mainwindow.h"
 #include "regxdocument.h"
 #include "regxreader.h"
@@ -18,12 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray file_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 

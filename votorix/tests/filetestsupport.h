@@ -1,0 +1,26 @@
+#ifndef FILETESTSUPPORT_H
+#define FILETESTSUPPORT_H
+
+// Reading and writing whole files in the tests.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QtTest>
+
+// The file's bytes, or "<missing>" when it cannot be read.
+inline QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Replaces the file's content; a failure fails the calling test.
+inline void write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+#endif // FILETESTSUPPORT_H
