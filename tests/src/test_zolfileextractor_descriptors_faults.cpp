@@ -48,6 +48,40 @@ void write_archive( const fs::path& path, const std::vector< TarEntry >& entries
         .write( reinterpret_cast< const char* >( bytes.data() ), static_cast< std::streamsize >( bytes.size() ) );
 }
 
+// Extracts the entries, then enough folders to push them out of the folder cache, then
+// "last.txt", at which the named output folders are swapped for links to `outside`; returns
+// the failure that the extraction must end in.
+ZolException failure_with_folders_swapped( const fs::path& scratch,
+                                           std::vector< TarEntry > entries,
+                                           const std::vector< std::string >& swappedFolders,
+                                           const fs::path& outside,
+                                           const fs::path& outDir ) {
+    for ( int folder = 0; folder < 80; ++folder ) {
+        entries.push_back( { "e" + std::to_string( folder ) + "/file.txt", Kind::File, "x" } );
+    }
+    entries.push_back( { "last.txt", Kind::File, "last" } );
+    const fs::path archive = scratch / "swapped.tar";
+    write_archive( archive, entries );
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    ZolFileExtractor extractor{ lib, ZolFormat::Tar };
+    extractor.setFileCallback( [ & ]( const tstring& path ) {
+        if ( path == "last.txt" ) {
+            for ( const std::string& folder : swappedFolders ) {
+                fs::rename( outDir / folder, scratch / ( "moved-" + folder ) );
+                fs::create_directory_symlink( outside, outDir / folder );
+            }
+        }
+    } );
+    try {
+        extractor.extract( archive.string(), outDir.string() );
+    } catch ( const ZolException& exception ) {
+        return exception;
+    }
+    FAIL( "The extraction succeeded" );
+    return ZolException{ "none", std::error_code{} };
+}
+
 } // namespace
 
 TEST_CASE( "ZolFileExtractor: Extraction reads the umask without changing it", "[zolextractor][descriptors]" ) {
@@ -155,27 +189,12 @@ TEST_CASE( "ZolFileExtractor: A folder swapped for a link during extraction leav
     const fs::path outside = scratch.path() / "outside";
     fs::create_directory( outside );
     write_text_file( outside / "link", "keep" );
-    // A link whose folder is long out of reach when links are restored at the end, then the last
-    // item, at which the folder is replaced by a link to the outside.
-    std::vector< TarEntry > entries{ { "d", Kind::Folder }, { "d/link", Kind::Symlink, "target.txt" },
-                                     { "d/target.txt", Kind::File, "inside" } };
-    for ( int folder = 0; folder < 80; ++folder ) {
-        entries.push_back( { "e" + std::to_string( folder ) + "/file.txt", Kind::File, "x" } );
-    }
-    entries.push_back( { "last.txt", Kind::File, "last" } );
-    const fs::path archive = scratch.path() / "swapped.tar";
-    write_archive( archive, entries );
+    // A link whose folder is long out of reach when links are restored at the end.
     const fs::path outDir = scratch.path() / "out";
-
-    const ZoltaLibrary lib{ sevenzip_lib_path() };
-    ZolFileExtractor extractor{ lib, ZolFormat::Tar };
-    extractor.setFileCallback( [ & ]( const tstring& path ) {
-        if ( path == "last.txt" ) {
-            fs::rename( outDir / "d", scratch.path() / "moved" );
-            fs::create_directory_symlink( outside, outDir / "d" );
-        }
-    } );
-    REQUIRE_THROWS_AS( extractor.extract( archive.string(), outDir.string() ), ZolException );
+    failure_with_folders_swapped( scratch.path(),
+                                  { { "d", Kind::Folder }, { "d/link", Kind::Symlink, "target.txt" },
+                                    { "d/target.txt", Kind::File, "inside" } },
+                                  { "d" }, outside, outDir );
 
     REQUIRE( read_text_file( outside / "link" ) == "keep" );
     REQUIRE( read_text_file( outDir / "last.txt" ) == "last" );
@@ -187,36 +206,14 @@ TEST_CASE( "ZolFileExtractor: Every link whose folder was swapped is named, and 
     const fs::path outside = scratch.path() / "outside";
     fs::create_directory( outside );
     write_text_file( outside / "link", "keep" );
-    std::vector< TarEntry > entries{ { "first/link", Kind::Symlink, "target.txt" },
-                                     { "second/link", Kind::Symlink, "target.txt" },
-                                     { "kept", Kind::Folder },
-                                     { "kept/link", Kind::Symlink, "../data.txt" },
-                                     { "data.txt", Kind::File, "data" } };
-    for ( int folder = 0; folder < 80; ++folder ) {
-        entries.push_back( { "e" + std::to_string( folder ) + "/file.txt", Kind::File, "x" } );
-    }
-    entries.push_back( { "last.txt", Kind::File, "last" } );
-    const fs::path archive = scratch.path() / "swapped.tar";
-    write_archive( archive, entries );
     const fs::path outDir = scratch.path() / "out";
-
-    const ZoltaLibrary lib{ sevenzip_lib_path() };
-    ZolFileExtractor extractor{ lib, ZolFormat::Tar };
-    extractor.setFileCallback( [ & ]( const tstring& path ) {
-        if ( path == "last.txt" ) {
-            for ( const char* folder : { "first", "second" } ) {
-                fs::rename( outDir / folder, scratch.path() / ( std::string{ "moved-" } + folder ) );
-                fs::create_directory_symlink( outside, outDir / folder );
-            }
-        }
-    } );
-    ZolException failure{ "none", std::error_code{} };
-    try {
-        extractor.extract( archive.string(), outDir.string() );
-        FAIL( "The extraction succeeded" );
-    } catch ( const ZolException& exception ) {
-        failure = exception;
-    }
+    const ZolException failure = failure_with_folders_swapped( scratch.path(),
+                                                               { { "first/link", Kind::Symlink, "target.txt" },
+                                                                 { "second/link", Kind::Symlink, "target.txt" },
+                                                                 { "kept", Kind::Folder },
+                                                                 { "kept/link", Kind::Symlink, "../data.txt" },
+                                                                 { "data.txt", Kind::File, "data" } },
+                                                               { "first", "second" }, outside, outDir );
 
     const std::error_code outsideCode = make_error_code( ZolError::ItemPathOutsideOutputDirectory );
     FailedFiles failed = failure.failedFiles();

@@ -107,16 +107,6 @@ int run_7za(const QStringList& arguments, const QString& workingDir = QString(),
     return process.exitCode();
 }
 
-QString message_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RegxException& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
-}
-
 // Replaces PATH for the lifetime of the object.
 class SearchPath
 {

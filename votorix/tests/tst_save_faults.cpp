@@ -30,16 +30,6 @@
 
 namespace {
 
-QString message_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const RegxException& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no exception>");
-}
-
 QString reason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));

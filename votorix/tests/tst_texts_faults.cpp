@@ -246,16 +246,8 @@ std::unique_ptr<MainWindow> TestTextsFaults::shownWindow(const QString& name, co
 {
     RegxDocument source;
     fill_document(source, name, school);
-    const QString path = environment->path("anno.regx");
-    RegxWriter::writeFile(source, path, [] { return QString(); });
-    QFile::remove(SettingsManager::tempFileName());
-
-    auto window = std::make_unique<MainWindow>();
-    if (!window->open(path))
-        return nullptr;
-    window->updateUI();
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
+    auto window = shown_window_of(source, environment->path("anno.regx"));
+    if (!window)
         return nullptr;
     if (minimum)
         window->resize(window->minimumSize());

@@ -170,18 +170,9 @@ std::unique_ptr<MainWindow> TestViewsFaults::shownWindow()
 {
     RegxDocument source;
     fill_year(source);
-    const QString path = environment->path("anno.regx");
-    RegxWriter::writeFile(source, path, [] { return QString(); });
-    QFile::remove(SettingsManager::tempFileName());
-
-    auto window = std::make_unique<MainWindow>();
-    if (!window->open(path))
-        return nullptr;
-    window->updateUI();
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        return nullptr;
-    document = window->currentDocument();
+    auto window = shown_window_of(source, environment->path("anno.regx"));
+    if (window)
+        document = window->currentDocument();
     return window;
 }
 

@@ -4,6 +4,9 @@
 // Shared by the view tests: a private environment (temporary directory, settings store) and a
 // helper that answers the modal dialogs a code path opens, in order.
 
+#include "mainwindow.h"
+#include "regxdocument.h"
+#include "regxwriter.h"
 #include "settingsmanager.h"
 
 #include <QAbstractButton>
@@ -18,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest>
 
 #include <functional>
 #include <memory>
@@ -47,6 +51,23 @@ public:
 private:
     QTemporaryDir root;
 };
+
+// A shown window holding the document, written to the path and opened from it as a user would;
+// null when it cannot be opened or shown.
+inline std::unique_ptr<MainWindow> shown_window_of(RegxDocument& source, const QString& path)
+{
+    RegxWriter::writeFile(source, path, [] { return QString(); });
+    QFile::remove(SettingsManager::tempFileName());
+
+    auto window = std::make_unique<MainWindow>();
+    if (!window->open(path))
+        return nullptr;
+    window->updateUI();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
 
 // Answers modal dialogs as they appear, one handler per dialog, in order.
 class ModalAnswerer : public QObject
