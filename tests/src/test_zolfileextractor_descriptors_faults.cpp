@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,8 @@ void write_archive( const fs::path& path, const std::vector< TarEntry >& entries
 
 // Extracts the entries, then enough folders to push them out of the folder cache, then
 // "last.txt", at which the named output folders are swapped for links to `outside`; returns
-// the failure that the extraction must end in.
-ZolException failure_with_folders_swapped( const fs::path& scratch,
+// the failure that the extraction ends in, if any.
+std::optional< ZolException > failure_with_folders_swapped( const fs::path& scratch,
                                            std::vector< TarEntry > entries,
                                            const std::vector< std::string >& swappedFolders,
                                            const fs::path& outside,
@@ -78,8 +79,7 @@ ZolException failure_with_folders_swapped( const fs::path& scratch,
     } catch ( const ZolException& exception ) {
         return exception;
     }
-    FAIL( "The extraction succeeded" );
-    return ZolException{ "none", std::error_code{} };
+    return std::nullopt;
 }
 
 } // namespace
@@ -191,10 +191,10 @@ TEST_CASE( "ZolFileExtractor: A folder swapped for a link during extraction leav
     write_text_file( outside / "link", "keep" );
     // A link whose folder is long out of reach when links are restored at the end.
     const fs::path outDir = scratch.path() / "out";
-    failure_with_folders_swapped( scratch.path(),
-                                  { { "d", Kind::Folder }, { "d/link", Kind::Symlink, "target.txt" },
-                                    { "d/target.txt", Kind::File, "inside" } },
-                                  { "d" }, outside, outDir );
+    REQUIRE( failure_with_folders_swapped( scratch.path(),
+                                           { { "d", Kind::Folder }, { "d/link", Kind::Symlink, "target.txt" },
+                                             { "d/target.txt", Kind::File, "inside" } },
+                                           { "d" }, outside, outDir ) );
 
     REQUIRE( read_text_file( outside / "link" ) == "keep" );
     REQUIRE( read_text_file( outDir / "last.txt" ) == "last" );
@@ -207,19 +207,20 @@ TEST_CASE( "ZolFileExtractor: Every link whose folder was swapped is named, and 
     fs::create_directory( outside );
     write_text_file( outside / "link", "keep" );
     const fs::path outDir = scratch.path() / "out";
-    const ZolException failure = failure_with_folders_swapped( scratch.path(),
+    const std::optional< ZolException > failure = failure_with_folders_swapped( scratch.path(),
                                                                { { "first/link", Kind::Symlink, "target.txt" },
                                                                  { "second/link", Kind::Symlink, "target.txt" },
                                                                  { "kept", Kind::Folder },
                                                                  { "kept/link", Kind::Symlink, "../data.txt" },
                                                                  { "data.txt", Kind::File, "data" } },
                                                                { "first", "second" }, outside, outDir );
+    REQUIRE( failure );
 
     const std::error_code outsideCode = make_error_code( ZolError::ItemPathOutsideOutputDirectory );
-    FailedFiles failed = failure.failedFiles();
+    FailedFiles failed = failure->failedFiles();
     std::sort( failed.begin(), failed.end() );
     REQUIRE( failed == FailedFiles{ { "first/link", outsideCode }, { "second/link", outsideCode } } );
-    REQUIRE( failure.code() == make_error_code( ZolError::ExtractionFailed ) );
+    REQUIRE( failure->code() == make_error_code( ZolError::ExtractionFailed ) );
     REQUIRE( read_text_file( outside / "link" ) == "keep" );
     REQUIRE( fs::read_symlink( outDir / "kept" / "link" ) == "../data.txt" );
     struct stat keptStatus {};
