@@ -75,9 +75,7 @@ void ZolArchiveEditor::renameItem( std::uint32_t index, const tstring& newPath )
         throw ZolException( "Cannot rename the item at the index " + std::to_string( index ) + " to an empty path",
                             std::make_error_code( std::errc::invalid_argument ) );
     }
-    if ( !mArchive->isItemFolder( index ) ) {
-        check_file_rename( mArchive->itemAtIndex( index ).path(), newPath, compressionFormat() );
-    }
+    check_item_rename( mArchive->itemAtIndex( index ).path(), newPath, mArchive->isItemFolder( index ), compressionFormat() );
     mEditedItems[ index ].newPath = newPath;
 }
 

@@ -38,7 +38,9 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     // Items are told by their index in the opened archive, or by their path in it.
     // An index that is not below the item count throws ZolError::InvalidIndex, a deleted item
     // ZolError::ItemMarkedAsDeleted.
-    // A file's new path may not end in '/' (ZolError::InvalidItemPath).
+    // A new path is refused (ZolError::InvalidItemPath) when the writer would refuse it as the
+    // item's name (see compressTo): a file's may not end in '/', for one. It is stored in its
+    // normal form.
     void renameItem( std::uint32_t index, const tstring& newPath );
     void renameItem( const tstring& oldPath, const tstring& newPath );
 

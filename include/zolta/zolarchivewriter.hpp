@@ -49,7 +49,12 @@ class ZolArchiveWriter : public ZolAbstractArchiveCreator, public ZolOutputArchi
     // The file (or set of volumes) is replaced only when the new archive is complete, as one
     // change; a symbolic link at outFile stays and the file it names is replaced. Before anything
     // is written, throws ZolException naming the inputs that cannot be stored: a device, FIFO or
-    // socket, and a file whose name ends in '/' (or is empty, in a format that holds several items).
+    // socket, and an item under a name that the library's own extraction refuses
+    // (ZolError::InvalidItemPath): one holding a zero byte, an absolute one, one that leads out
+    // with ".." ("..", "../x", "a/../../x"), and for a file one that ends in '/', one that stands
+    // for the root ("dir/..") and the empty one in a format that holds several items. Names are
+    // stored in their normal form ("./a" and "dir/../a" as "a"); in UpdateMode::Update a new item
+    // replaces the item of the same normal form.
     void compressTo( const tstring& outFile ) const;
     void compressTo( std::vector< byte_t >& outBuffer ) const;
     void compressTo( std::ostream& outStream ) const;

@@ -2,6 +2,7 @@
 
 #include "internal/cmultivolumeoutstream.hpp"
 #include "internal/entrycheck.hpp"
+#include "internal/genericinputitem.hpp"
 #include "internal/temparchivedirectory.hpp"
 #include "internal/volumepath.hpp"
 #include "internal/zolitemsvector.hpp"
@@ -66,14 +67,15 @@ std::vector< UpdateEntry > merge_new_items( std::vector< UpdateEntry > entries,
                                             const std::vector< tstring >& paths,
                                             const ZolItemsVector& items,
                                             UpdateMode mode ) {
+    // Paths are matched in the form the engine stores them: "./a" and "dir/../a" are "a".
     std::map< tstring, std::size_t > entryOfPath;
     if ( mode == UpdateMode::Update ) {
         for ( std::size_t index = 0; index < paths.size(); ++index ) {
-            entryOfPath.emplace( paths[ index ], index );
+            entryOfPath.emplace( engine_item_path( paths[ index ] ), index );
         }
     }
     for ( const auto& item : items ) {
-        const auto replaced = entryOfPath.find( item->inArchivePath().generic_string() );
+        const auto replaced = entryOfPath.find( engine_item_path( item->inArchivePath() ) );
         if ( replaced != entryOfPath.end() ) {
             entries[ replaced->second ].item = item.get();
             entries[ replaced->second ].newPath.clear();

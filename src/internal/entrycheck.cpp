@@ -18,12 +18,50 @@ bool holds_several_items( const ZolInFormat& format ) {
     return writable == nullptr || writable->hasFeature( ZolFormatFeature::MultipleFiles );
 }
 
-// Why the name cannot be a file item's in the format; empty when it can.
-tstring name_problem( const tstring& name, const ZolInFormat& format ) {
-    if ( name.empty() ) {
+// The name as a message shows it: a zero byte would end the message's text.
+tstring shown_name( const tstring& name ) {
+    tstring shown;
+    for ( const char character : name ) {
+        if ( character == '\0' ) {
+            shown += "\\0";
+        } else {
+            shown += character;
+        }
+    }
+    return shown;
+}
+
+bool climbs_out( const tstring& normalName ) {
+    return normalName == ".." || normalName.compare( 0, 3, "../" ) == 0;
+}
+
+// Why an item cannot be stored under the name, as the library's own extraction would refuse it
+// or the engine would cut it; empty when it can.
+tstring name_problem( const tstring& name, bool isFolder, const ZolInFormat& format ) {
+    if ( name.find( '\0' ) != tstring::npos ) {
+        return "a name may not hold a zero byte";
+    }
+    if ( !isFolder && name.empty() ) {
         return holds_several_items( format ) ? "the archive holds several items, each under its own name" : tstring{};
     }
-    return name.back() == '/' ? "a file's name may not end in '/'" : tstring{};
+    if ( !isFolder && name.back() == '/' ) {
+        return "a file's name may not end in '/'";
+    }
+    if ( name.empty() ) {
+        return {};
+    }
+    const tstring normalName = engine_item_path( name );
+    if ( normalName.front() == '/' ) {
+        return "a name may not be an absolute path";
+    }
+    if ( climbs_out( normalName ) ) {
+        return "a name may not lead out of the archive with '..'";
+    }
+    // A folder there is the extraction folder itself, which extraction leaves as it is.
+    if ( !isFolder && normalName == "." ) {
+        return "a file's name may not stand for the archive's root";
+    }
+    return {};
 }
 
 struct Refusal {
@@ -40,26 +78,26 @@ Refusal refusal_of( const UpdateEntry& entry, const ZolInFormat& format ) {
                  item.path(),
                  std::error_code{ kNotAFileError, std::system_category() } };
     }
-    if ( item.isDir() ) {
-        return {};
-    }
+    const bool isFolder = item.isDir();
     const tstring name = entry.newPath.empty() ? item.inArchivePath().generic_string() : entry.newPath;
-    const tstring problem = name_problem( name, format );
+    const tstring problem = name_problem( name, isFolder, format );
     if ( problem.empty() ) {
         return {};
     }
-    const tstring what = item.path() != name ? "'" + item.path() + "' as '" + name + "'"
-                         : name.empty()      ? tstring{ "a file without a name" }
-                                             : "the file '" + name + "'";
+    const tstring kind = isFolder ? "folder" : "file";
+    const tstring what = item.path() != name ? "'" + shown_name( item.path() ) + "' as '" + shown_name( name ) + "'"
+                         : name.empty()      ? "a " + kind + " without a name"
+                                             : "the " + kind + " '" + shown_name( name ) + "'";
     return { "Cannot store " + what + ": " + problem, item.path(), make_error_code( ZolError::InvalidItemPath ) };
 }
 
 } // namespace
 
-void check_file_rename( const tstring& oldPath, const tstring& newPath, const ZolInFormat& format ) {
-    const tstring problem = name_problem( newPath, format );
+void check_item_rename( const tstring& oldPath, const tstring& newPath, bool isFolder, const ZolInFormat& format ) {
+    const tstring problem = name_problem( newPath, isFolder, format );
     if ( !problem.empty() ) {
-        throw ZolException( "Cannot rename the file '" + oldPath + "' to '" + newPath + "': " + problem,
+        throw ZolException( "Cannot rename the " + tstring{ isFolder ? "folder" : "file" } + " '" + oldPath + "' to '" +
+                                shown_name( newPath ) + "': " + problem,
                             make_error_code( ZolError::InvalidItemPath ),
                             oldPath );
     }

@@ -9,15 +9,20 @@
 
 namespace zolta {
 
+// What a name must be for an item to be stored under it: free of zero bytes (the engine would
+// cut the name there), relative, not leading out of the archive with "..", and, for a file, not
+// ending in "/" (handlers store that as a folder or refuse it), not standing for the archive's
+// root ("dir/..") and not empty in a format that holds several items. These are the names that
+// the library's own extraction refuses.
+
 // Throws ZolException (ZolError::InvalidItemPath, the old path as the failed file) for a new path
-// that the file at oldPath cannot have in the format: one that ends in "/", which handlers store
-// as a folder or refuse, and the empty path in a format that holds several items.
-void check_file_rename( const tstring& oldPath, const tstring& newPath, const ZolInFormat& format );
+// that the item at oldPath cannot have in the format.
+void check_item_rename( const tstring& oldPath, const tstring& newPath, bool isFolder, const ZolInFormat& format );
 
 // Throws ZolException, before anything is written, when a new item of the entries cannot be
 // stored as it is: an input that is not a regular file, a folder or a symbolic link (which would
-// be stored as an empty file, or read without end), or a file item whose name the format cannot
-// hold. The message names the first such item; the failed files list all of them.
+// be stored as an empty file, or read without end), or an item under a name it cannot have.
+// The message names the first such item; the failed files list all of them.
 void check_new_entries( const std::vector< UpdateEntry >& entries, const ZolInFormat& format );
 
 } // namespace zolta

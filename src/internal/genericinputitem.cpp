@@ -7,9 +7,6 @@
 
 namespace zolta {
 
-namespace {
-// The in-archive path as the engine stores it: "/" between components, without inner "."
-// components or a trailing separator ("./folder/" is stored as "folder").
 tstring engine_item_path( const fs::path& inArchivePath ) {
     tstring text = inArchivePath.lexically_normal().generic_string();
     while ( text.size() > 1 && text.back() == '/' ) {
@@ -17,8 +14,6 @@ tstring engine_item_path( const fs::path& inArchivePath ) {
     }
     return text;
 }
-
-} // namespace
 
 bool GenericInputItem::isSpecialFile() const {
     return false;

@@ -63,6 +63,11 @@ class NamedContentItem : public GenericInputItem {
     FILETIME mTime;  // when the item was made
 };
 
+// The in-archive path as the engine is given it: "/" between components, without "." or empty
+// components, ".." resolved against what precedes it, and without a trailing separator
+// ("./folder/" is stored as "folder", "dir/../a" as "a").
+tstring engine_item_path( const fs::path& inArchivePath );
+
 // The engine's attribute word of a POSIX file mode.
 std::uint32_t posix_mode_to_attributes( std::uint32_t mode ) noexcept;
 

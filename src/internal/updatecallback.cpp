@@ -76,7 +76,7 @@ HRESULT UpdateCallback::GetProperty( UInt32 index, PROPID propId, PROPVARIANT* v
             return S_OK;
         }
         if ( propId == kpidPath && !entry.newPath.empty() ) {
-            give_to_engine( ZolPropVariant{ to_engine_string( entry.newPath ) }, value );
+            give_to_engine( ZolPropVariant{ to_engine_string( engine_item_path( entry.newPath ) ) }, value );
             return S_OK;
         }
         if ( propId == kpidSymLink && entry.item != nullptr ) {

@@ -48,9 +48,12 @@ bool has_failed_file( const ZolException& error, const tstring& path ) {
     return false;
 }
 
-// Every form of compressTo throws, naming `refused` in its message and among its failed files,
-// and leaves its output untouched.
-void require_refused_everywhere( const ZolArchiveWriter& writer, Outputs& outputs, const tstring& refused ) {
+// Every form of compressTo throws, naming `refused` among its failed files and as `shown` in its
+// message, and leaves its output untouched.
+void require_refused_everywhere( const ZolArchiveWriter& writer,
+                                 Outputs& outputs,
+                                 const tstring& refused,
+                                 const tstring& shown ) {
     const std::vector< std::function< void() > > writes{ [ & ] { writer.compressTo( to_tstring( outputs.file ) ); },
                                                          [ & ] { writer.compressTo( outputs.buffer ); },
                                                          [ & ] { writer.compressTo( outputs.stream ); } };
@@ -60,11 +63,15 @@ void require_refused_everywhere( const ZolArchiveWriter& writer, Outputs& output
             FAIL( "The write succeeded" );
         } catch ( const ZolException& error ) {
             INFO( "Error: " << error.what() );
-            REQUIRE_THAT( error.what(), Catch::Contains( refused ) );
+            REQUIRE_THAT( error.what(), Catch::Contains( shown ) );
             REQUIRE( has_failed_file( error, refused ) );
         }
     }
     outputs.requireUntouched();
+}
+
+void require_refused_everywhere( const ZolArchiveWriter& writer, Outputs& outputs, const tstring& refused ) {
+    require_refused_everywhere( writer, outputs, refused, refused );
 }
 
 } // namespace
@@ -249,5 +256,86 @@ TEST_CASE( "ZolArchiveEditor: A file is not renamed to a name that ends in '/'",
         editor.applyChanges();
         const std::map< std::string, std::string > unchanged{ { "a", "data" } };
         REQUIRE( library_read_back( lib, archive, *format ) == unchanged );
+    }
+}
+
+TEST_CASE( "ZolArchiveWriter: A name that the library's own extraction refuses is refused before anything is written",
+           "[zolarchivewriter][names]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    const std::vector< byte_t > content{ 'd', 'a', 't', 'a', '!' };
+    const fs::path folder = scratch.path() / "folder";
+    fs::create_directories( folder );
+    write_text_file( folder / "inner.txt", "inner" );
+    auto testFormat = GENERATE( from_range( all_writable_formats() ) );
+
+    using namespace std::string_literals;
+    struct Case {
+        tstring name;
+        tstring shown;  // the name as the message writes it
+        bool isFolder;  // the folder stored under the name, else a buffer
+    };
+    const std::vector< Case > cases{ { "x\0y"s, "x\\0y", false }, { "\0"s, "\\0", false },   { "d/\0"s, "d/\\0", false },
+                                     { "..", "..", false },         { "../x", "../x", false },   { "a/../../x", "a/../../x", false },
+                                     { "dir/..", "dir/..", false }, { ".", "'.'", false },        { "/abs", "/abs", false },
+                                     { "/abs/x", "/abs/x", false }, { "../up", "../up", true },   { "f\0g"s, "f\\0g", true },
+                                     { "/abs", "/abs", true } };
+    for ( const Case& testCase : cases ) {
+        if ( testCase.isFolder && !testFormat.format.hasFeature( ZolFormatFeature::MultipleFiles ) ) {
+            continue;
+        }
+        INFO( "Format: " << testFormat.name << ", name: " << testCase.shown << ( testCase.isFolder ? ", a folder" : "" ) );
+        ZolArchiveWriter writer{ lib, testFormat.format };
+        if ( testCase.isFolder ) {
+            writer.addItems( std::map< tstring, tstring >{ { to_tstring( folder ), testCase.name } } );
+        } else {
+            writer.addFile( content, testCase.name );
+        }
+        Outputs outputs{ scratch.path() / ( std::string{ "out" } + testFormat.format.extension() ) };
+        const tstring refused = testCase.isFolder ? to_tstring( folder ) : testCase.name;
+        require_refused_everywhere( writer, outputs, refused, testCase.shown );
+        REQUIRE_THROWS_MATCHES( writer.compressTo( outputs.buffer ),
+                                ZolException,
+                                Catch::Predicate< ZolException >( []( const ZolException& error ) {
+                                    return error.code() == make_error_code( ZolError::InvalidItemPath );
+                                } ) );
+    }
+}
+
+TEST_CASE( "ZolArchiveEditor: An item is not renamed to a name that the library's own extraction refuses",
+           "[zolarchiveeditor][names]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    const fs::path input = scratch.path() / "input";
+    fs::create_directories( input / "dir" );
+    write_text_file( input / "a", "data" );
+
+    using namespace std::string_literals;
+    for ( const ZolInOutFormat* format : { &ZolFormat::SevenZip, &ZolFormat::Zip, &ZolFormat::Tar, &ZolFormat::Wim } ) {
+        INFO( "Extension: " << format->extension() );
+        const fs::path archive = scratch.path() / ( std::string{ "renamed" } + format->extension() );
+        ZolArchiveWriter writer{ lib, *format };
+        writer.addItems( std::vector< tstring >{ to_tstring( input / "a" ), to_tstring( input / "dir" ) } );
+        writer.compressTo( to_tstring( archive ) );
+        const std::map< std::string, std::string > before = library_read_back( lib, archive, *format );
+
+        ZolArchiveEditor editor{ lib, to_tstring( archive ), *format };
+        for ( const tstring itemPath : { "a", "dir" } ) {
+            const bool isFolder = itemPath == "dir";
+            for ( const tstring& name : std::vector< tstring >{ "x\0y"s, "..", "../x", "a/../../x", "/abs", "dir/..", "." } ) {
+                if ( isFolder && ( name == "dir/.." || name == "." ) ) {
+                    continue;  // a folder there is the output folder itself, which extraction skips
+                }
+                INFO( "Item: " << itemPath << ", name: " << name.c_str() << " (" << name.size() << " bytes)" );
+                try {
+                    editor.renameItem( itemPath, name );
+                    FAIL( "The rename was taken" );
+                } catch ( const ZolException& error ) {
+                    REQUIRE( error.code() == make_error_code( ZolError::InvalidItemPath ) );
+                }
+            }
+        }
+        editor.applyChanges();
+        REQUIRE( library_read_back( lib, archive, *format ) == before );
     }
 }

@@ -5,6 +5,7 @@
 #include "test_fixtures.hpp"
 
 #include <zolta/zolarchiveeditor.hpp>
+#include <zolta/zolarchivereader.hpp>
 #include <zolta/zolarchivewriter.hpp>
 #include <zolta/zolerrorcode.hpp>
 #include <zolta/zolexception.hpp>
@@ -213,4 +214,44 @@ TEST_CASE( "ZolArchiveEditor: Changes on disk are reported as done even when the
     editor.renameItem( "next.txt", "renamed.txt" );
     editor.applyChanges();
     REQUIRE( library_read_back( lib, archive, ZolFormat::Tar ) == Contents{ { "renamed.txt", "next" } } );
+}
+
+TEST_CASE( "ZolArchiveWriter: In update mode a new item replaces the item its name stands for, however it is spelled",
+           "[zolarchivewriter][zolarchiveeditor][names]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_zolarchiveeditor_faults" };
+    const std::vector< byte_t > newBytes = as_bytes( "new" );
+    struct Case {
+        tstring spelling;
+        std::string replaced;
+    };
+    const std::vector< Case > cases{ { "./a", "a" }, { "dir/../a", "a" }, { "x/./a", "x/a" }, { "x//a", "x/a" } };
+
+    for ( const ZolInOutFormat* format : { &ZolFormat::SevenZip, &ZolFormat::Zip, &ZolFormat::Tar, &ZolFormat::Wim } ) {
+        for ( const Case& testCase : cases ) {
+            for ( const bool byEditor : { false, true } ) {
+                INFO( "Extension: " << format->extension() << ", name: " << testCase.spelling
+                                    << ( byEditor ? ", by the editor" : ", by the writer" ) );
+                const fs::path archive = scratch.path() / ( std::string{ "update" } + format->extension() );
+                write_archive( lib, *format, archive, { { "a", "old a" }, { "x/a", "old x/a" } } );
+                Contents expected = library_read_back( lib, archive, *format );
+                const std::uint32_t itemsCount = ZolArchiveReader{ lib, to_tstring( archive ), *format }.itemsCount();
+                if ( byEditor ) {
+                    ZolArchiveEditor editor{ lib, to_tstring( archive ), *format };
+                    editor.addFile( newBytes, testCase.spelling );
+                    editor.applyChanges();
+                } else {
+                    ZolArchiveWriter writer{ lib, *format };
+                    writer.setUpdateMode( UpdateMode::Update );
+                    writer.addFile( newBytes, testCase.spelling );
+                    writer.compressTo( to_tstring( archive ) );
+                }
+                REQUIRE( expected.at( testCase.replaced ).substr( 0, 3 ) == "old" );
+                expected[ testCase.replaced ] = "new";
+                REQUIRE( library_read_back( lib, archive, *format ) == expected );
+                REQUIRE( ZolArchiveReader{ lib, to_tstring( archive ), *format }.itemsCount() == itemsCount );
+                fs::remove( archive );
+            }
+        }
+    }
 }
