@@ -313,7 +313,7 @@ void ZolAbstractArchiveCreator::compressItems( const ZolItemsVector& items, cons
 
 void ZolAbstractArchiveCreator::updateArchiveFile( const ZolItemsVector& items, const tstring& archivePath ) const {
     // Taken before the archive is read: a change made meanwhile makes the update fail.
-    const OpenedArchive opened{ archivePath, file_identity( archivePath ) };
+    const OpenedArchive opened = opened_archive( archivePath );
     const ZolInputArchive archive{ *this, archivePath };
     const std::uint32_t count = archive.itemsCount();
     std::vector< UpdateEntry > kept( count );

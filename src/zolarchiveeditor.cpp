@@ -25,7 +25,7 @@ ZolArchiveEditor::~ZolArchiveEditor() = default;
 
 void ZolArchiveEditor::openArchive() {
     // Taken before the archive is read: a change made meanwhile makes applyChanges fail.
-    auto opened = std::make_unique< OpenedArchive >( OpenedArchive{ mArchivePath, file_identity( mArchivePath ) } );
+    auto opened = std::make_unique< OpenedArchive >( opened_archive( mArchivePath ) );
     mArchive = std::make_unique< ZolInputArchive >( *this, mArchivePath );
     mOpened = std::move( opened );
 }

@@ -66,7 +66,8 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     // On failure the original is left as it was, no temporary file remains and the pending
     // changes are kept (only when a replaced volume cannot be put back does the temporary folder
     // stay, holding it, as the error says). An archive that another program changed after it
-    // was opened is not overwritten: that fails with ZolError::CannotUpdateArchive.
+    // was opened (for a set, any of its volumes, or one added or gone) is not overwritten: that
+    // fails with ZolError::CannotUpdateArchive.
     // Once it returns, the changes are on disk and no longer pending. When the new archive
     // cannot be opened again, the next call tries once more and throws the reason if it fails.
     void applyChanges();

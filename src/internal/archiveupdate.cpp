@@ -31,8 +31,18 @@ std::vector< fs::path > later_volumes( const fs::path& setPath, std::size_t volu
     }
 }
 
+std::vector< FileIdentity > identities_of( const fs::path& archivePath ) {
+    std::vector< FileIdentity > identities{ file_identity( archivePath ) };
+    if ( is_first_volume_path( archivePath.native() ) ) {
+        for ( const fs::path& volume : later_volumes( volume_set_path( archivePath ), 1 ) ) {
+            identities.push_back( file_identity( volume ) );
+        }
+    }
+    return identities;
+}
+
 void check_unchanged( const OpenedArchive* opened ) {
-    if ( opened != nullptr && file_identity( opened->path ) != opened->identity ) {
+    if ( opened != nullptr && identities_of( opened->path ) != opened->files ) {
         throw ZolException( "Cannot update the archive: it has changed since it was opened",
                             make_error_code( ZolError::CannotUpdateArchive ),
                             to_tstring( opened->path ) );
@@ -51,6 +61,10 @@ std::uint64_t volume_size_of_set( const fs::path& firstVolume ) {
 }
 
 } // namespace
+
+OpenedArchive opened_archive( const fs::path& path ) {
+    return OpenedArchive{ path, identities_of( path ) };
+}
 
 std::vector< UpdateEntry > new_item_entries( const ZolItemsVector& items ) {
     std::vector< UpdateEntry > entries;
@@ -128,6 +142,8 @@ void update_archive_file( const ZolAbstractArchiveHandler& handler,
                           const std::vector< UpdateEntry >& entries,
                           IInArchive* archive,
                           const OpenedArchive* opened ) {
+    // Checked first too: the engine reads the old items from the set while it writes.
+    check_unchanged( opened );
     TempArchiveDirectory tempDirectory{ outFile };
     const auto outStream = make_com< CMultiVolumeOutStream >( tempDirectory.archivePath(), volumeSize );
     update_archive( handler, outArchive, outStream.get(), entries, archive );

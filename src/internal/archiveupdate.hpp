@@ -18,8 +18,13 @@ class ZolItemsVector;
 // The archive an update reads from, as it was when it was opened.
 struct OpenedArchive {
     fs::path path;
-    FileIdentity identity;
+    // The archive's file, or each volume of the set that a first volume ("name.7z.001") opens.
+    std::vector< FileIdentity > files;
 };
+
+// The archive at the path as it is now; taken before the archive is read, so that a change made
+// meanwhile shows.
+OpenedArchive opened_archive( const fs::path& path );
 
 // One entry per new item.
 std::vector< UpdateEntry > new_item_entries( const ZolItemsVector& items );
@@ -51,7 +56,8 @@ void update_archive( const ZolAbstractArchiveHandler& handler,
 // longer set of the same name are removed then, so that only the new set remains; the files
 // are replaced as one change, so a failure leaves the former ones as they were. With opened,
 // the write fails (ZolError::CannotUpdateArchive) and changes nothing when that archive is no
-// longer the one it was when it was opened.
+// longer the one it was when it was opened: any of its volumes replaced or changed, one more or
+// one fewer.
 void update_archive_file( const ZolAbstractArchiveHandler& handler,
                           IOutArchive* outArchive,
                           const fs::path& outFile,

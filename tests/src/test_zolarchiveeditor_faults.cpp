@@ -12,6 +12,7 @@
 #include <zolta/zoltalibrary.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -140,6 +141,51 @@ TEST_CASE( "ZolArchiveEditor: An archive changed by another program after it was
     fs::rename( opened, archive );
     editor.applyChanges();
     REQUIRE( library_read_back( lib, archive, ZolFormat::SevenZip ) == Contents{ { "renamed.txt", "mine" } } );
+}
+
+TEST_CASE( "ZolArchiveEditor: A set of volumes of which any volume changed after it was opened is not overwritten",
+           "[zolarchiveeditor]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_zolarchiveeditor_faults" };
+    const fs::path set = scratch.path() / "set.7z";
+    const Contents original{ { "old.txt", incompressible_text( 90000, 5 ) } };
+    const fs::path other = scratch.path() / "other";
+    fs::create_directory( other );
+    write_archive( lib, ZolFormat::SevenZip, other / "set.7z", { { "old.txt", incompressible_text( 90000, 6 ) } }, kVolumeSize );
+
+    struct Change {
+        const char* what;
+        std::function< void() > make;
+    };
+    const auto volume = [ & ]( const fs::path& directory, int number ) {
+        return directory / ( "set.7z.00" + std::to_string( number ) );
+    };
+    const std::vector< Change > changes{
+        { "volume 2 replaced", [ & ] { fs::copy_file( volume( other, 2 ), volume( scratch.path(), 2 ), fs::copy_options::overwrite_existing ); } },
+        { "the last volume replaced", [ & ] { fs::copy_file( volume( other, 5 ), volume( scratch.path(), 5 ), fs::copy_options::overwrite_existing ); } },
+        { "the last volume removed", [ & ] { fs::remove( volume( scratch.path(), 5 ) ); } },
+        { "a volume added", [ & ] { write_text_file( volume( scratch.path(), 6 ), "theirs" ); } } };
+    for ( const Change& change : changes ) {
+        INFO( "Change: " << change.what );
+        write_archive( lib, ZolFormat::SevenZip, set, original, kVolumeSize );
+        REQUIRE( fs::exists( volume( scratch.path(), 5 ) ) );
+        REQUIRE_FALSE( fs::exists( volume( scratch.path(), 6 ) ) );
+
+        ZolArchiveEditor editor{ lib, to_tstring( volume( scratch.path(), 1 ) ), ZolFormat::SevenZip };
+        editor.renameItem( "old.txt", "renamed.txt" );
+        change.make();
+        const Contents changed = files_of( scratch.path() );
+        try {
+            editor.applyChanges();
+            FAIL( "the set changed since it was opened" );
+        } catch ( const ZolException& error ) {
+            REQUIRE( error.code() == make_error_code( ZolError::CannotUpdateArchive ) );
+        }
+        REQUIRE( files_of( scratch.path() ) == changed );
+        for ( const auto& file : changed ) {
+            fs::remove( scratch.path() / file.first );
+        }
+    }
 }
 
 TEST_CASE( "ZolArchiveWriter: Writing through a symbolic link replaces the file it names", "[zolarchivewriter]" ) {
