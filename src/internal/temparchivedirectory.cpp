@@ -1,12 +1,15 @@
 #include "internal/temparchivedirectory.hpp"
 
+#include "internal/volumepath.hpp"
 #include "zolta/zolexception.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,9 +73,24 @@ bool keep_former_file( const fs::path& target, const fs::path& formerFile ) {
            std::rename( target.c_str(), formerFile.c_str() ) == 0;
 }
 
+constexpr int kNoDescriptor = -1;
+
+void close_descriptor( int& descriptor ) noexcept {
+    if ( descriptor != kNoDescriptor ) {
+        ::close( descriptor );
+        descriptor = kNoDescriptor;
+    }
+}
+
+// Whether there was a file at the path (removed, or failing to be).
+bool remove_file( const fs::path& path ) noexcept {
+    return ::unlink( path.c_str() ) == 0 || errno != ENOENT;
+}
+
 } // namespace
 
-TempArchiveDirectory::TempArchiveDirectory( const fs::path& archivePath ) : mKeepDirectory{ false } {
+TempArchiveDirectory::TempArchiveDirectory( const fs::path& archivePath )
+    : mTargetDirectoryDescriptor{ kNoDescriptor }, mFormerSteps{ 0 }, mKeepDirectory{ false } {
     const fs::path fileName = archivePath.filename();
     if ( fileName.empty() || fileName == "." || fileName == ".." ) {
         throw ZolException( "Invalid output archive path",
@@ -81,18 +99,49 @@ TempArchiveDirectory::TempArchiveDirectory( const fs::path& archivePath ) : mKee
     }
     const fs::path target = link_target( archivePath );
     mTargetDirectory = target_directory( target );
+    mTargetDirectoryDescriptor = ::open( mTargetDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC );
+    // A folder that may be written but not read cannot be synced: the commit then goes without.
+    if ( mTargetDirectoryDescriptor == kNoDescriptor && errno != EACCES ) {
+        const std::error_code error = last_system_error();
+        throw ZolException( "Cannot open the folder of the output archive", error, to_tstring( archivePath ) );
+    }
     std::string pattern = to_tstring( mTargetDirectory / ( "." + to_tstring( target.filename() ) + ".XXXXXX" ) );
     if ( ::mkdtemp( &pattern[ 0 ] ) == nullptr ) {
-        throw ZolException( "Cannot create the temporary output directory", last_system_error(), to_tstring( archivePath ) );
+        const std::error_code error = last_system_error();
+        close_descriptor( mTargetDirectoryDescriptor );
+        throw ZolException( "Cannot create the temporary output directory", error, to_tstring( archivePath ) );
     }
     mDirectory = pattern;
     mArchivePath = mDirectory / target.filename();
 }
 
 TempArchiveDirectory::~TempArchiveDirectory() {
-    if ( mKeepDirectory ) {
+    close_descriptor( mTargetDirectoryDescriptor );
+    if ( !mKeepDirectory ) {
+        removeDirectory();
+    }
+}
+
+void TempArchiveDirectory::removeDirectory() const noexcept {
+    try {
+        remove_file( mArchivePath );
+        for ( std::size_t number = 1; remove_file( volume_path( mArchivePath, number ) ); ++number ) {
+        }
+        for ( const fs::path& file : mCommittedFiles ) {
+            remove_file( file );
+        }
+        const fs::path formerDirectory = formerDirectoryPath();
+        for ( std::size_t step = 0; step < mFormerSteps; ++step ) {
+            remove_file( formerDirectory / std::to_string( step ) );
+        }
+        ::rmdir( formerDirectory.c_str() );
+    } catch ( ... ) {
+        // Out of memory for a name: the listing below takes what is left.
+    }
+    if ( ::rmdir( mDirectory.c_str() ) == 0 || errno == ENOENT ) {
         return;
     }
+    // Something the directory was not told of, or a removal that failed once: a second way.
     std::error_code ignored;
     fs::remove_all( mDirectory, ignored );
 }
@@ -102,6 +151,7 @@ const fs::path& TempArchiveDirectory::archivePath() const noexcept {
 }
 
 void TempArchiveDirectory::commit( const std::vector< fs::path >& files, const std::vector< fs::path >& obsoleteFiles ) {
+    mCommittedFiles = files;
     const std::size_t stepsCount = files.size() + obsoleteFiles.size();
     std::vector< DoneStep > done;
     done.reserve( stepsCount );
@@ -121,6 +171,17 @@ void TempArchiveDirectory::commit( const std::vector< fs::path >& files, const s
         undoOrKeep( done, std::make_error_code( std::errc::io_error ) );
         throw;
     }
+    syncTargetDirectory();
+}
+
+void TempArchiveDirectory::syncTargetDirectory() const {
+    if ( mTargetDirectoryDescriptor != kNoDescriptor && ::fsync( mTargetDirectoryDescriptor ) != 0 ) {
+        const std::error_code error = last_system_error();
+        throw ZolException( "The new archive is in place, but its folder cannot be synced: a power cut may bring back "
+                            "the former one",
+                            error,
+                            to_tstring( mTargetDirectory ) );
+    }
 }
 
 void TempArchiveDirectory::undoOrKeep( const std::vector< DoneStep >& done, std::error_code cause ) {
@@ -135,9 +196,14 @@ void TempArchiveDirectory::undoOrKeep( const std::vector< DoneStep >& done, std:
                         to_tstring( done.back().target ) );
 }
 
-fs::path TempArchiveDirectory::formerFilePath( std::size_t step ) {
+fs::path TempArchiveDirectory::formerDirectoryPath() const {
     // The written files are named after the archive, so this name is none of them.
-    const fs::path formerDirectory = mArchivePath.string() + ".former";
+    return mArchivePath.string() + ".former";
+}
+
+fs::path TempArchiveDirectory::formerFilePath( std::size_t step ) {
+    const fs::path formerDirectory = formerDirectoryPath();
+    mFormerSteps = std::max( mFormerSteps, step + 1 );
     std::error_code error;
     fs::create_directory( formerDirectory, error );
     if ( error ) {

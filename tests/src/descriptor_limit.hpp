@@ -8,8 +8,11 @@
 #include <zolta/zoltatypes.hpp>
 
 #include <iterator>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace zolta {
 namespace test {
@@ -35,6 +38,32 @@ class DescriptorLimit final {
 
   private:
     struct rlimit mSaved {};
+};
+
+// No descriptor at all can be opened while it lasts: the limit is lowered a little above those
+// open, and the rest up to it are held open.
+class NoFreeDescriptor final {
+  public:
+    NoFreeDescriptor() : mLimit{ static_cast< rlim_t >( open_descriptor_count() + 16 ) } {
+        for ( ;; ) {
+            const int descriptor = ::open( "/dev/null", O_RDONLY | O_CLOEXEC );
+            if ( descriptor < 0 ) {
+                break;
+            }
+            mHeld.push_back( descriptor );
+        }
+    }
+    NoFreeDescriptor( const NoFreeDescriptor& ) = delete;
+    NoFreeDescriptor& operator=( const NoFreeDescriptor& ) = delete;
+    ~NoFreeDescriptor() {
+        for ( const int descriptor : mHeld ) {
+            ::close( descriptor );
+        }
+    }
+
+  private:
+    DescriptorLimit mLimit;
+    std::vector< int > mHeld;
 };
 
 } // namespace test

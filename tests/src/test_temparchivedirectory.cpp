@@ -1,5 +1,6 @@
 #include <catch2/catch.hpp>
 
+#include "descriptor_limit.hpp"
 #include "sevenzip_cli.hpp"
 
 #include "internal/temparchivedirectory.hpp"
@@ -7,8 +8,14 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <utility>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 using namespace zolta;
 using namespace zolta::test;
@@ -29,7 +36,34 @@ std::map< std::string, std::string > tree_of( const fs::path& directory ) {
     return tree;
 }
 
+// The folders synced through fsync, by device and inode: the program's own fsync stands in front
+// of the system's, so that a check can see what the library syncs.
+std::mutex gSyncedFoldersMutex;
+std::vector< std::pair< dev_t, ino_t > > gSyncedFolders;
+
+std::pair< dev_t, ino_t > identity_of( const fs::path& folder ) {
+    struct stat status {};
+    REQUIRE( ::stat( folder.c_str(), &status ) == 0 );
+    return { status.st_dev, status.st_ino };
+}
+
+std::vector< std::pair< dev_t, ino_t > > take_synced_folders() {
+    const std::lock_guard< std::mutex > lock{ gSyncedFoldersMutex };
+    return std::move( gSyncedFolders );
+}
+
 } // namespace
+
+extern "C" int fsync( int descriptor ) {
+    using SystemFsync = int ( * )( int );
+    static const auto systemFsync = reinterpret_cast< SystemFsync >( ::dlsym( RTLD_NEXT, "fsync" ) );
+    struct stat status {};
+    if ( ::fstat( descriptor, &status ) == 0 && S_ISDIR( status.st_mode ) ) {
+        const std::lock_guard< std::mutex > lock{ gSyncedFoldersMutex };
+        gSyncedFolders.emplace_back( status.st_dev, status.st_ino );
+    }
+    return systemFsync( descriptor );
+}
 
 TEST_CASE( "TempArchiveDirectory: A commit that fails part way puts every former file back", "[temparchivedirectory]" ) {
     const ScratchDirectory scratch{ "test_temparchivedirectory" };
@@ -90,4 +124,81 @@ TEST_CASE( "TempArchiveDirectory: A commit replaces the files links name and kee
                                                                                  { "real/two", "new 2" },
                                                                                  { "set.7z.001", "new 1" },
                                                                                  { "set.7z.002", "-> real/two" } } );
+}
+
+TEST_CASE( "TempArchiveDirectory: It is removed with what it holds when no descriptor is left", "[temparchivedirectory]" ) {
+    const ScratchDirectory scratch{ "test_temparchivedirectory" };
+    write_text_file( scratch.path() / "set.7z.001", "old 1" );
+    write_text_file( scratch.path() / "set.7z.002", "old 2" );
+    write_text_file( scratch.path() / "set.7z.003", "old 3" );
+
+    struct Case {
+        const char* name;
+        bool commits;
+        bool blocked;  // a folder takes the place of the third volume
+    };
+    const Case testCase = GENERATE( values< Case >( { { "A write that failed", false, false },
+                                                      { "A commit that kept the former volumes", true, false },
+                                                      { "A commit that failed and was undone", true, true } } ) );
+    DYNAMIC_SECTION( testCase.name ) {
+        if ( testCase.blocked ) {
+            fs::remove( scratch.path() / "set.7z.003" );
+            fs::create_directories( scratch.path() / "set.7z.003" / "inside" );
+        }
+        const auto before = tree_of( scratch.path() );
+        std::unique_ptr< NoFreeDescriptor > noneLeft;  // also while the directory is removed
+        {
+            TempArchiveDirectory directory{ scratch.path() / "set.7z" };
+            const fs::path folder = directory.archivePath().parent_path();
+            std::vector< fs::path > files;
+            for ( const char* name : { "set.7z.001", "set.7z.002", "set.7z.003", "set.7z.004" } ) {
+                files.push_back( folder / name );
+                write_text_file( files.back(), std::string{ "new " } + name );
+            }
+            noneLeft = std::make_unique< NoFreeDescriptor >();
+            if ( testCase.commits ) {
+                if ( testCase.blocked ) {
+                    REQUIRE_THROWS_AS( directory.commit( files ), ZolException );
+                } else {
+                    directory.commit( files );
+                }
+            }
+        }
+        noneLeft.reset();
+        auto expected = before;
+        if ( testCase.commits && !testCase.blocked ) {
+            expected = { { "set.7z.001", "new set.7z.001" },
+                         { "set.7z.002", "new set.7z.002" },
+                         { "set.7z.003", "new set.7z.003" },
+                         { "set.7z.004", "new set.7z.004" } };
+        }
+        REQUIRE( tree_of( scratch.path() ) == expected );
+    }
+}
+
+TEST_CASE( "TempArchiveDirectory: A commit syncs the folder of the archive once its files are in place",
+           "[temparchivedirectory]" ) {
+    const ScratchDirectory scratch{ "test_temparchivedirectory" };
+    write_text_file( scratch.path() / "one.7z", "old" );
+    write_text_file( scratch.path() / "set.7z.001", "old 1" );
+    write_text_file( scratch.path() / "set.7z.002", "old 2" );
+    const auto folder = identity_of( scratch.path() );
+
+    for ( const bool volumes : { false, true } ) {
+        INFO( ( volumes ? "A set of volumes" : "One file" ) );
+        TempArchiveDirectory directory{ scratch.path() / ( volumes ? "set.7z" : "one.7z" ) };
+        const fs::path written = directory.archivePath().parent_path();
+        std::vector< fs::path > files;
+        for ( const char* name : volumes ? std::vector< const char* >{ "set.7z.001" } : std::vector< const char* >{ "one.7z" } ) {
+            files.push_back( written / name );
+            write_text_file( files.back(), "new" );
+        }
+        const std::vector< fs::path > obsolete = volumes ? std::vector< fs::path >{ scratch.path() / "set.7z.002" }
+                                                         : std::vector< fs::path >{};
+        take_synced_folders();
+        directory.commit( files, obsolete );
+        const auto synced = take_synced_folders();
+        REQUIRE( std::find( synced.begin(), synced.end(), folder ) != synced.end() );
+    }
+    REQUIRE( tree_of( scratch.path() ) == std::map< std::string, std::string >{ { "one.7z", "new" }, { "set.7z.001", "new" } } );
 }
