@@ -61,11 +61,22 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     // the original, then reopens it. An archive of one file stays one file; one opened from its
     // first volume ("name.7z.001") is written back in volumes of that first one's size, and
     // volumes of the old set past the new set's end are removed (the editor's own volume size is
-    // not used); the volumes are replaced as one change. A symbolic link at the path stays: the
-    // file it names is replaced, keeping its mode (and owner where allowed).
+    // not used). A symbolic link at the path stays: the file it names is replaced, keeping its
+    // mode (and owner where allowed). The new archive is written in a hidden folder beside the
+    // old one (".NAME.XXXXXX", NAME being the file name) and moved into place, then the folder
+    // of the archive is synced before the call returns.
     // On failure the original is left as it was, no temporary file remains and the pending
     // changes are kept (only when a replaced volume cannot be put back does the temporary folder
-    // stay, holding it, as the error says). An archive that another program changed after it
+    // stay, holding it, as the error says; and when the folder cannot be synced once the new
+    // archive is in place, the error says that).
+    // What a kill can leave: one file is replaced by one rename, so the old archive or the new
+    // one. A set of volumes is replaced one volume after the other: a process killed meanwhile
+    // can leave some new volumes and some old ones at the set's path, a set that opens as
+    // neither. The old volumes taken away then lie in ".NAME.XXXXXX/NAME.former/" (the file "N"
+    // there being volume N + 1 of the old set) and the new volumes not yet moved in
+    // ".NAME.XXXXXX/"; moving each file "N" back over volume N + 1 (and removing new volumes
+    // past the old set's end) brings back the old set.
+    // The library never reads nor removes those folders, also not in a later update. An archive that another program changed after it
     // was opened (for a set, any of its volumes, or one added or gone) is not overwritten: that
     // fails with ZolError::CannotUpdateArchive.
     // Once it returns, the changes are on disk and no longer pending. When the new archive

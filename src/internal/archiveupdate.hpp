@@ -53,8 +53,9 @@ void update_archive( const ZolAbstractArchiveHandler& handler,
 
 // The same into the file outFile (split into volumes when volumeSize is not 0), written in a
 // temporary directory beside it and moved into place only when complete. Volumes of an older,
-// longer set of the same name are removed then, so that only the new set remains; the files
-// are replaced as one change, so a failure leaves the former ones as they were. With opened,
+// longer set of the same name are removed then, so that only the new set remains; a failure
+// undoes the replacements done, so the former files are as they were (what a kill can leave is
+// told at TempArchiveDirectory::commit). With opened,
 // the write fails (ZolError::CannotUpdateArchive) and changes nothing when that archive is no
 // longer the one it was when it was opened: any of its volumes replaced or changed, one more or
 // one fewer.

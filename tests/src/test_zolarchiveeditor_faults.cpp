@@ -188,6 +188,36 @@ TEST_CASE( "ZolArchiveEditor: A set of volumes of which any volume changed after
     }
 }
 
+TEST_CASE( "ZolArchiveEditor: The former volumes that a killed commit left aside stay through later updates",
+           "[zolarchiveeditor]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_zolarchiveeditor_faults" };
+    const fs::path set = scratch.path() / "set.7z";
+    write_archive( lib, ZolFormat::SevenZip, set, { { "old.txt", incompressible_text( 30000, 7 ) } }, kVolumeSize );
+    // As a process killed while it moved the volumes of a new set into place leaves them.
+    const fs::path leftFolder = scratch.path() / ".set.7z.Xy12Zw";
+    fs::create_directories( leftFolder / "set.7z.former" );
+    write_text_file( leftFolder / "set.7z.former" / "0", "former first volume" );
+    write_text_file( leftFolder / "set.7z.002", "new second volume" );
+    const std::vector< byte_t > added = as_bytes( "added" );
+
+    {
+        ZolArchiveEditor editor{ lib, to_tstring( scratch.path() / "set.7z.001" ), ZolFormat::SevenZip };
+        editor.renameItem( "old.txt", "renamed.txt" );
+        editor.applyChanges();
+    }
+    ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+    writer.setUpdateMode( UpdateMode::Update );
+    writer.setVolumeSize( kVolumeSize );
+    writer.addFile( added, "added.txt" );
+    writer.compressTo( to_tstring( set ) );
+    write_archive( lib, ZolFormat::SevenZip, set, { { "fresh.txt", "fresh" } }, kVolumeSize );
+
+    REQUIRE( files_of( leftFolder / "set.7z.former" ) == Contents{ { "0", "former first volume" } } );
+    REQUIRE( files_of( leftFolder ) == Contents{ { "set.7z.002", "new second volume" } } );
+    REQUIRE( sorted_entry_names( scratch.path() ) == std::vector< std::string >{ ".set.7z.Xy12Zw", "set.7z.001" } );
+}
+
 TEST_CASE( "ZolArchiveWriter: Writing through a symbolic link replaces the file it names", "[zolarchivewriter]" ) {
     const ZoltaLibrary lib{ sevenzip_lib_path() };
     const ScratchDirectory scratch{ "test_zolarchiveeditor_faults" };
