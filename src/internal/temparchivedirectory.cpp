@@ -128,7 +128,9 @@ void TempArchiveDirectory::removeDirectory() const noexcept {
         for ( std::size_t number = 1; remove_file( volume_path( mArchivePath, number ) ); ++number ) {
         }
         for ( const fs::path& file : mCommittedFiles ) {
-            remove_file( file );
+            if ( file.parent_path() == mDirectory ) {
+                remove_file( file );
+            }
         }
         const fs::path formerDirectory = formerDirectoryPath();
         for ( std::size_t step = 0; step < mFormerSteps; ++step ) {
