@@ -65,20 +65,22 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     // mode (and owner where allowed). The new archive is written in a hidden folder beside the
     // old one (".NAME.XXXXXX", NAME being the file name) and moved into place, then the folder
     // of the archive is synced before the call returns.
+    // An archive that another program changed after it was opened (for a set, any of its
+    // volumes, or one added or gone) is not overwritten: that fails with
+    // ZolError::CannotUpdateArchive.
     // On failure the original is left as it was, no temporary file remains and the pending
-    // changes are kept (only when a replaced volume cannot be put back does the temporary folder
+    // changes are kept. Only when a replaced volume cannot be put back does the temporary folder
     // stay, holding it, as the error says; and when the folder cannot be synced once the new
-    // archive is in place, the error says that).
+    // archive is in place, the error says that (the archive then counts as changed since it was
+    // opened).
     // What a kill can leave: one file is replaced by one rename, so the old archive or the new
     // one. A set of volumes is replaced one volume after the other: a process killed meanwhile
     // can leave some new volumes and some old ones at the set's path, a set that opens as
     // neither. The old volumes taken away then lie in ".NAME.XXXXXX/NAME.former/" (the file "N"
     // there being volume N + 1 of the old set) and the new volumes not yet moved in
     // ".NAME.XXXXXX/"; moving each file "N" back over volume N + 1 (and removing new volumes
-    // past the old set's end) brings back the old set.
-    // The library never reads nor removes those folders, also not in a later update. An archive that another program changed after it
-    // was opened (for a set, any of its volumes, or one added or gone) is not overwritten: that
-    // fails with ZolError::CannotUpdateArchive.
+    // past the old set's end) brings back the old set. The library never reads nor removes
+    // those folders, also not in a later update of the archive.
     // Once it returns, the changes are on disk and no longer pending. When the new archive
     // cannot be opened again, the next call tries once more and throws the reason if it fails.
     void applyChanges();
