@@ -51,9 +51,9 @@ class ZolArchiveWriter : public ZolAbstractArchiveCreator, public ZolOutputArchi
     // names is replaced. A failure leaves the former file or set as it was. A process killed
     // while a set of volumes is moved into place can leave old and new volumes mixed, the old
     // ones then lying in ".NAME.XXXXXX/NAME.former/" beside it, as ZolArchiveEditor::applyChanges
-    // tells. Before anything
-    // is written, throws ZolException naming the inputs that cannot be stored: a device, FIFO or
-    // socket, and an item under a name that the library's own extraction refuses
+    // tells.
+    // Before anything is written, throws ZolException naming the inputs that cannot be stored: a
+    // device, FIFO or socket, and an item under a name that the library's own extraction refuses
     // (ZolError::InvalidItemPath): one holding a zero byte, an absolute one, one that leads out
     // with ".." ("..", "../x", "a/../../x"), and for a file one that ends in '/', one that stands
     // for the root ("dir/..") and the empty one in a format that holds several items. Names are
