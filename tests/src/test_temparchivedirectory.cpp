@@ -188,11 +188,8 @@ TEST_CASE( "TempArchiveDirectory: A commit syncs the folder of the archive once 
         INFO( ( volumes ? "A set of volumes" : "One file" ) );
         TempArchiveDirectory directory{ scratch.path() / ( volumes ? "set.7z" : "one.7z" ) };
         const fs::path written = directory.archivePath().parent_path();
-        std::vector< fs::path > files;
-        for ( const char* name : volumes ? std::vector< const char* >{ "set.7z.001" } : std::vector< const char* >{ "one.7z" } ) {
-            files.push_back( written / name );
-            write_text_file( files.back(), "new" );
-        }
+        const std::vector< fs::path > files{ written / ( volumes ? "set.7z.001" : "one.7z" ) };
+        write_text_file( files.front(), "new" );
         const std::vector< fs::path > obsolete = volumes ? std::vector< fs::path >{ scratch.path() / "set.7z.002" }
                                                          : std::vector< fs::path >{};
         take_synced_folders();
@@ -200,5 +197,6 @@ TEST_CASE( "TempArchiveDirectory: A commit syncs the folder of the archive once 
         const auto synced = take_synced_folders();
         REQUIRE( std::find( synced.begin(), synced.end(), folder ) != synced.end() );
     }
-    REQUIRE( tree_of( scratch.path() ) == std::map< std::string, std::string >{ { "one.7z", "new" }, { "set.7z.001", "new" } } );
+    const std::map< std::string, std::string > expected{ { "one.7z", "new" }, { "set.7z.001", "new" } };
+    REQUIRE( tree_of( scratch.path() ) == expected );
 }

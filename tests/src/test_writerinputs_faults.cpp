@@ -275,10 +275,18 @@ TEST_CASE( "ZolArchiveWriter: A name that the library's own extraction refuses i
         tstring shown;  // the name as the message writes it
         bool isFolder;  // the folder stored under the name, else a buffer
     };
-    const std::vector< Case > cases{ { "x\0y"s, "x\\0y", false }, { "\0"s, "\\0", false },   { "d/\0"s, "d/\\0", false },
-                                     { "..", "..", false },         { "../x", "../x", false },   { "a/../../x", "a/../../x", false },
-                                     { "dir/..", "dir/..", false }, { ".", "'.'", false },        { "/abs", "/abs", false },
-                                     { "/abs/x", "/abs/x", false }, { "../up", "../up", true },   { "f\0g"s, "f\\0g", true },
+    const std::vector< Case > cases{ { "x\0y"s, "x\\0y", false },
+                                     { "\0"s, "\\0", false },
+                                     { "d/\0"s, "d/\\0", false },
+                                     { "..", "..", false },
+                                     { "../x", "../x", false },
+                                     { "a/../../x", "a/../../x", false },
+                                     { "dir/..", "dir/..", false },
+                                     { ".", "'.'", false },
+                                     { "/abs", "/abs", false },
+                                     { "/abs/x", "/abs/x", false },
+                                     { "../up", "../up", true },
+                                     { "f\0g"s, "f\\0g", true },
                                      { "/abs", "/abs", true } };
     for ( const Case& testCase : cases ) {
         if ( testCase.isFolder && !testFormat.format.hasFeature( ZolFormatFeature::MultipleFiles ) ) {
@@ -322,7 +330,8 @@ TEST_CASE( "ZolArchiveEditor: An item is not renamed to a name that the library'
         ZolArchiveEditor editor{ lib, to_tstring( archive ), *format };
         for ( const tstring itemPath : { "a", "dir" } ) {
             const bool isFolder = itemPath == "dir";
-            for ( const tstring& name : std::vector< tstring >{ "x\0y"s, "..", "../x", "a/../../x", "/abs", "dir/..", "." } ) {
+            const std::vector< tstring > names{ "x\0y"s, "..", "../x", "a/../../x", "/abs", "dir/..", "." };
+            for ( const tstring& name : names ) {
                 if ( isFolder && ( name == "dir/.." || name == "." ) ) {
                     continue;  // a folder there is the output folder itself, which extraction skips
                 }

@@ -160,9 +160,13 @@ TEST_CASE( "ZolArchiveEditor: A set of volumes of which any volume changed after
     const auto volume = [ & ]( const fs::path& directory, int number ) {
         return directory / ( "set.7z.00" + std::to_string( number ) );
     };
+    // Another program's volume in place of one of ours.
+    const auto replace_volume = [ & ]( int number ) {
+        fs::copy_file( volume( other, number ), volume( scratch.path(), number ), fs::copy_options::overwrite_existing );
+    };
     const std::vector< Change > changes{
-        { "volume 2 replaced", [ & ] { fs::copy_file( volume( other, 2 ), volume( scratch.path(), 2 ), fs::copy_options::overwrite_existing ); } },
-        { "the last volume replaced", [ & ] { fs::copy_file( volume( other, 5 ), volume( scratch.path(), 5 ), fs::copy_options::overwrite_existing ); } },
+        { "volume 2 replaced", [ & ] { replace_volume( 2 ); } },
+        { "the last volume replaced", [ & ] { replace_volume( 5 ); } },
         { "the last volume removed", [ & ] { fs::remove( volume( scratch.path(), 5 ) ); } },
         { "a volume added", [ & ] { write_text_file( volume( scratch.path(), 6 ), "theirs" ); } } };
     for ( const Change& change : changes ) {
