@@ -127,6 +127,8 @@ private slots:
     void replacedFilesStayWholeOrAsTheyWere_data();
     void replacedFilesStayWholeOrAsTheyWere();
     void pdfExportGetsItsSuffix();
+    void finalNameIsAskedAboutBeforeReplacing_data();
+    void finalNameIsAskedAboutBeforeReplacing();
     void failuresGiveTheSystemsReason_data();
     void failuresGiveTheSystemsReason();
 
@@ -365,6 +367,8 @@ void TestSaveFaults::replacedFilesStayWholeOrAsTheyWere()
 
 void TestSaveFaults::pdfExportGetsItsSuffix()
 {
+    // Another check left one: that one would be asked about.
+    QFile::remove(environment->path(QStringLiteral("pagella.pdf")));
     RegxDocument document;
     document.addSubject(QStringLiteral("Matematica"));
     GeneralWidget widget;
@@ -377,6 +381,63 @@ void TestSaveFaults::pdfExportGetsItsSuffix()
     QVERIFY(answers.unexpected.isEmpty());
     QVERIFY(!QFile::exists(environment->path(QStringLiteral("pagella"))));
     QVERIFY(file_bytes(environment->path(QStringLiteral("pagella.pdf"))).startsWith("%PDF"));
+}
+
+void TestSaveFaults::finalNameIsAskedAboutBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<bool>("typedWhole");
+    QTest::newRow("document, replaced") << "regx" << true << false;
+    QTest::newRow("document, kept") << "regx" << false << false;
+    QTest::newRow("document typed whole, asked once") << "regx" << true << true;
+    QTest::newRow("pdf, replaced") << "pdf" << true << false;
+    QTest::newRow("pdf, kept") << "pdf" << false << false;
+    QTest::newRow("pdf typed whole, asked once") << "pdf" << false << true;
+}
+
+// A name typed without its suffix names the file with the suffix: that file is the one asked
+// about. Kept, the name is asked again.
+void TestSaveFaults::finalNameIsAskedAboutBeforeReplacing()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, replace);
+    QFETCH(bool, typedWhole);
+    const QString bare = environment->path(QStringLiteral("altro"));
+    const QString existing = bare + QLatin1Char('.') + kind;
+    const QString typed = typedWhole ? existing : bare;
+    write_bytes(existing, "il file di prima");
+    auto document = sample_document();
+    GeneralWidget widget;
+    widget.updateDocument(document.get());
+    std::unique_ptr<GeneralPrinter> report(widget.printGeneral());
+    const QString opened = environment->path(QStringLiteral("aperto.regx"));
+    ModalAnswerer answers;
+    std::unique_ptr<MainWindow> window;
+    if (kind == "regx") {
+        settings::startfile.clear();
+        QVERIFY(SettingsManager::saveSettings());
+        window = shown_window_of(*document, opened);
+        QVERIFY(window);
+    }
+
+    answers.file(typed).button(replace ? QMessageBox::Yes : QMessageBox::No);
+    if (replace && kind == "pdf")
+        answers.button(QMessageBox::No);
+    if (!replace)
+        answers.file(QString());
+    if (kind == "regx")
+        QCOMPARE(window->saveAs(), replace);
+    else
+        report->pdfRequest();
+    QTRY_VERIFY(answers.done());
+    QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+    QCOMPARE(answers.texts.value(0), QStringLiteral("Il file altro.%1 esiste già. Vuoi sostituirlo?").arg(kind));
+    QCOMPARE(file_bytes(existing) == "il file di prima", !replace);
+    QVERIFY(!QFile::exists(bare));
+    if (kind == "regx")
+        QCOMPARE(window->currentDocument()->filePath(), replace ? existing : opened);
+    QFile::remove(existing);
 }
 
 void TestSaveFaults::failuresGiveTheSystemsReason_data()

@@ -399,11 +399,9 @@ bool MainWindow::saveAs()
 {
     if (!document)
         return true;
-    QString name = QFileDialog::getSaveFileName(this, tr("Salva il file"), QString(), tr(regxFilter));
+    const QString name = GuiUtil::saveFileName(this, tr("Salva il file"), tr(regxFilter), regxSuffix);
     if (name.isEmpty())
         return false;
-    if (!name.endsWith(regxSuffix))
-        name += regxSuffix;
     try {
         const BusyCursor busy;
         RegxWriter::writeFile(*document, name, [this] { return getPassword(); });
