@@ -40,13 +40,16 @@ bool write_all(int fd, const char* data, qint64 size)
 }
 
 // Writes, syncs when asked and closes fd, whatever fails first; the first failure's reason.
-QString write_and_close(int fd, const QByteArray& content, bool toDisk)
+// The identity is the file's once all is written.
+QString write_and_close(int fd, const QByteArray& content, bool toDisk, FileIdentity* identity = nullptr)
 {
     int error = 0;
     if (!write_all(fd, content.constData(), content.size()))
         error = errno;
     else if (toDisk && ::fdatasync(fd) != 0)
         error = errno;
+    if (identity)
+        *identity = FileIdentity::ofDescriptor(fd);
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
     return error == 0 ? QString() : system_reason(error);
@@ -99,10 +102,12 @@ QString SafeFile::write(const QString& path, const QByteArray& content, bool toD
     return error;
 }
 
-QString SafeFile::replace(const QString& path, const QByteArray& content, bool* created)
+QString SafeFile::replace(const QString& path, const QByteArray& content, bool* created, FileIdentity* written)
 {
     if (created)
         *created = false;
+    if (written)
+        *written = FileIdentity();
     const QString target = final_target(path);
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old {};
@@ -120,7 +125,8 @@ QString SafeFile::replace(const QString& path, const QByteArray& content, bool* 
         *created = true;
     if (exists)
         ::fchmod(fd, old.st_mode & 07777);
-    QString error = write_and_close(fd, content, true);
+    FileIdentity identity;
+    QString error = write_and_close(fd, content, true, &identity);
     if (error.isEmpty() && std::rename(name.constData(), targetName.constData()) != 0)
         error = system_reason(errno);
     if (!error.isEmpty()) {
@@ -128,5 +134,7 @@ QString SafeFile::replace(const QString& path, const QByteArray& content, bool* 
         return error;
     }
     sync_directory(QFileInfo(target).absolutePath());
+    if (written)
+        *written = identity;
     return QString();
 }

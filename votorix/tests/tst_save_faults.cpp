@@ -129,6 +129,8 @@ private slots:
     void pdfExportGetsItsSuffix();
     void finalNameIsAskedAboutBeforeReplacing_data();
     void finalNameIsAskedAboutBeforeReplacing();
+    void fileChangedOnDiskIsNotReplacedUnasked_data();
+    void fileChangedOnDiskIsNotReplacedUnasked();
     void failuresGiveTheSystemsReason_data();
     void failuresGiveTheSystemsReason();
 
@@ -438,6 +440,70 @@ void TestSaveFaults::finalNameIsAskedAboutBeforeReplacing()
     if (kind == "regx")
         QCOMPARE(window->currentDocument()->filePath(), replace ? existing : opened);
     QFile::remove(existing);
+}
+
+void TestSaveFaults::fileChangedOnDiskIsNotReplacedUnasked_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("unchanged") << "none" << int(QMessageBox::NoButton);
+    QTest::newRow("saved by another, replaced") << "saved" << int(QMessageBox::Yes);
+    QTest::newRow("saved by another, saved as") << "saved" << int(QMessageBox::No);
+    QTest::newRow("saved by another, cancelled") << "saved" << int(QMessageBox::Cancel);
+    QTest::newRow("rewritten in place, cancelled") << "rewritten" << int(QMessageBox::Cancel);
+}
+
+// Two windows on one document, or another program: what the other one saved is not lost
+// unasked. The question names the file; overwriting it, or saving elsewhere, is the
+// teacher's choice.
+void TestSaveFaults::fileChangedOnDiskIsNotReplacedUnasked()
+{
+    QFETCH(QString, change);
+    QFETCH(int, answer);
+    const QString path = environment->path(QStringLiteral("condiviso.regx"));
+    const QString elsewhere = environment->path(QStringLiteral("copia mia.regx"));
+    QFile::remove(elsewhere);
+    ModalAnswerer answers;
+    settings::startfile.clear();
+    QVERIFY(SettingsManager::saveSettings());
+    auto document = sample_document();
+    auto window = shown_window_of(*document, path);
+    QVERIFY(window);
+    window->currentDocument()->subjectAt(0)->addMark(Mark(4, Oral, QDate(2026, 11, 20), QStringLiteral("Mia")));
+
+    if (change == "saved") {
+        auto other = sample_document();
+        other->addSubject(QStringLiteral("Storia"));
+        RegxWriter::writeFile(*other, path, nullptr);
+    } else if (change == "rewritten") {
+        write_bytes(path, "scritto da un altro programma");
+    }
+    const QByteArray theirs = file_bytes(path);
+    if (answer != QMessageBox::NoButton)
+        answers.button(QMessageBox::StandardButton(answer));
+    if (answer == QMessageBox::No)
+        answers.file(elsewhere);
+    const bool saved = window->save();
+    QTRY_VERIFY(answers.done());
+    QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+    if (answer != QMessageBox::NoButton) {
+        QCOMPARE(answers.titles.value(0), QStringLiteral("File modificato"));
+        QVERIFY2(answers.texts.value(0).startsWith(QStringLiteral("Il file condiviso.regx è stato modificato")),
+                 qPrintable(answers.texts.value(0)));
+    }
+    const bool replaced = answer == QMessageBox::NoButton || answer == QMessageBox::Yes;
+    QCOMPARE(saved, answer != QMessageBox::Cancel);
+    QCOMPARE(file_bytes(path) == theirs, !replaced);
+    QCOMPARE(QFile::exists(elsewhere), answer == QMessageBox::No);
+    QCOMPARE(window->currentDocument()->isChanged(), answer == QMessageBox::Cancel);
+    QCOMPARE(window->currentDocument()->filePath(), answer == QMessageBox::No ? elsewhere : path);
+    if (!saved)
+        return;
+    // What this window wrote itself is no change from elsewhere: the next save asks nothing.
+    window->currentDocument()->subjectAt(0)->addMark(Mark(5, Oral, QDate(2026, 11, 21), QString()));
+    QVERIFY(window->save());
+    QVERIFY(answers.unexpected.isEmpty());
+    QVERIFY(!window->currentDocument()->isChanged());
 }
 
 void TestSaveFaults::failuresGiveTheSystemsReason_data()
