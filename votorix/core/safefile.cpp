@@ -75,11 +75,13 @@ QString final_target(const QString& path)
 }
 
 // A new file of a name nobody else has taken, beside target; -1 with errno set on failure.
+// The name is short whatever the target's, which may already be as long as names can be.
 int create_beside(const QString& target, QByteArray& name)
 {
+    const QString directory = QFileInfo(target).absolutePath();
     for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
-        const QString suffix = QString::number(QRandomGenerator::global()->generate() & 0xffffff, 16);
-        name = QFile::encodeName(target + QStringLiteral(".") + suffix + QStringLiteral(".part"));
+        const QString random = QString::number(QRandomGenerator::global()->generate() & 0xffffff, 16);
+        name = QFile::encodeName(directory + QStringLiteral("/.votorix-") + random + QStringLiteral(".part"));
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;

@@ -131,6 +131,8 @@ private slots:
     void finalNameIsAskedAboutBeforeReplacing();
     void fileChangedOnDiskIsNotReplacedUnasked_data();
     void fileChangedOnDiskIsNotReplacedUnasked();
+    void longestNamesCanBeSaved_data();
+    void longestNamesCanBeSaved();
     void failuresGiveTheSystemsReason_data();
     void failuresGiveTheSystemsReason();
 
@@ -504,6 +506,31 @@ void TestSaveFaults::fileChangedOnDiskIsNotReplacedUnasked()
     QVERIFY(window->save());
     QVERIFY(answers.unexpected.isEmpty());
     QVERIFY(!window->currentDocument()->isChanged());
+}
+
+void TestSaveFaults::longestNamesCanBeSaved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("244 bytes") << QString(239, QLatin1Char('a')) + QStringLiteral(".regx");
+    QTest::newRow("255 bytes") << QString(250, QLatin1Char('b')) + QStringLiteral(".regx");
+    QTest::newRow("255 bytes, accented") << QString(124, QChar(0xE8)) + QStringLiteral("cc.regx");
+}
+
+// The file system takes names of up to 255 bytes: the file written beside the document
+// before it takes its place must fit whatever the document's name.
+void TestSaveFaults::longestNamesCanBeSaved()
+{
+    QFETCH(QString, name);
+    const QString folder = environment->path(QStringLiteral("long-names"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QLatin1Char('/') + name;
+    auto document = sample_document();
+    for (int save = 0; save < 2; ++save) {
+        QCOMPARE(message_of([&] { RegxWriter::writeFile(*document, path, nullptr); }), QStringLiteral("<no exception>"));
+        QCOMPARE(entries(folder), QStringList{ name });
+        document->addSubject(QStringLiteral("Storia"));
+    }
+    QFile::remove(path);
 }
 
 void TestSaveFaults::failuresGiveTheSystemsReason_data()
