@@ -2,6 +2,7 @@
 // the grade book replaces (document, working copy, template, settings, CSV and PDF exports)
 // is either written whole or stays as it was, and nothing half written is left behind.
 
+#include "appinfo.h"
 #include "csvutil.h"
 #include "filetestsupport.h"
 #include "generalprinter.h"
@@ -13,12 +14,15 @@
 #include "regxwriter.h"
 #include "settingsmanager.h"
 #include "templatesmanager.h"
+#include "updates.h"
 #include "viewtestsupport.h"
 #include "workingcopy.h"
 
 #include <QLockFile>
+#include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -133,6 +137,8 @@ private slots:
     void fileChangedOnDiskIsNotReplacedUnasked();
     void longestNamesCanBeSaved_data();
     void longestNamesCanBeSaved();
+    void settingsNotOursStayAsTheyWere_data();
+    void settingsNotOursStayAsTheyWere();
     void failuresGiveTheSystemsReason_data();
     void failuresGiveTheSystemsReason();
 
@@ -337,8 +343,8 @@ void TestSaveFaults::replacedFilesStayWholeOrAsTheyWere()
             return csvutil::writeLines(path, larger ? repeated(QStringLiteral(";STORIA;7"), 200) : QStringList{ ";ARTE;8" });
         };
     } else if (kind == "settings") {
-        path = QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                         QCoreApplication::applicationName()).fileName();
+        path = QSettings(QSettings::IniFormat, QSettings::UserScope, appinfo::organizationName,
+                         appinfo::applicationName).fileName();
         write = [](bool larger) {
             settings::startfile = larger ? QString(3000, QLatin1Char('s')) : QStringLiteral("/scuola/registro.regx");
             return SettingsManager::saveSettings();
@@ -531,6 +537,74 @@ void TestSaveFaults::longestNamesCanBeSaved()
         document->addSubject(QStringLiteral("Storia"));
     }
     QFile::remove(path);
+}
+
+void TestSaveFaults::settingsNotOursStayAsTheyWere_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("toolbarLines");  // those inside other values included
+    QTest::newRow("odd keys and values")
+            << QByteArray("[General]\nodd\\\\key=2\nbar=@Variant(garbage)\ntoolbar=1\n; nota\n\n"
+                          "[Altro]\nlista=@Invalid()\nvoce=\"a;b\" ; commento\n")
+            << 1;
+    QTest::newRow("values over several lines")
+            << QByteArray("toolbar=0\nlunga=\"prima\ntoolbar=4\n\"\ncontinua=a\\\nslash=9\ntoolbar=1") << 2;
+    QTest::newRow("no general section") << QByteArray("[Altro]\nchiave=@Variant(garbage)\n") << 1;
+    QTest::newRow("general section twice")
+            << QByteArray("[general]\nuno=1\n[Altro]\ndue=2\n[General]\ntoolbar=1\ntoolbar=3\ntre=@Invalid()\n") << 1;
+}
+
+// Keys the program does not own, and lines it cannot read, stay byte for byte where they
+// were; its own keys take their new values.
+void TestSaveFaults::settingsNotOursStayAsTheyWere()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, toolbarLines);
+    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, appinfo::organizationName,
+                                   appinfo::applicationName).fileName();
+    const QStringList owned = { "toolbar", "startfile", "checkupdates", "chartcolor", "insuffcolor", "suffcolor",
+                                "showarea", "plusplus", "plus", "minus", "minusminus", "slash", "updateserver" };
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    write_bytes(path, before);
+    const auto foreign_lines = [owned](const QByteArray& text) {
+        QList<QByteArray> lines = text.split('\n');
+        QList<QByteArray> kept;
+        for (const QByteArray& line : lines) {
+            // A section heading or a blank line may be added for the program's keys.
+            if (!owned.contains(QString::fromUtf8(line.left(line.indexOf('=')))) && !line.isEmpty()
+                && line != "[General]")
+                kept << line;
+        }
+        return kept;
+    };
+    const auto values_of = [&path] {
+        const QSettings store(path, QSettings::IniFormat);
+        QStringList values;
+        for (const QString& key : store.allKeys())
+            values << key + QLatin1Char('=') + store.value(key).toString();
+        return values;
+    };
+    QStringList expected = values_of();
+    SettingsManager::restoreDefaults();
+    settings::toolbar = 2;
+    settings::slash = 0.75;
+    QVERIFY(SettingsManager::saveSettings());
+
+    const QByteArray after = file_bytes(path);
+    QCOMPARE(foreign_lines(after).join('\n'), foreign_lines(before).join('\n'));
+    QCOMPARE(after.count("toolbar="), toolbarLines);
+    SettingsManager::loadSettings();
+    QCOMPARE(settings::toolbar, 2);
+    QCOMPARE(settings::slash, 0.75);
+    QCOMPARE(settings::updateserver, updates::defaultServer);
+    QStringList read = values_of();
+    const auto not_owned = [owned](const QString& entry) { return owned.contains(entry.section('=', 0, 0)); };
+    expected.erase(std::remove_if(expected.begin(), expected.end(), not_owned), expected.end());
+    read.erase(std::remove_if(read.begin(), read.end(), not_owned), read.end());
+    QCOMPARE(read, expected);
+    SettingsManager::restoreDefaults();
+    settings::checkupdates = false;
+    QVERIFY(SettingsManager::saveSettings());
 }
 
 void TestSaveFaults::failuresGiveTheSystemsReason_data()
