@@ -103,27 +103,31 @@ QByteArray IniText::withGeneralEntries(const QByteArray& old, const QByteArray& 
 
     QList<QByteArray> kept;
     QSet<QByteArray> placed;
-    int appendAt = -1;  // after the last entry of the general section, or its heading
+    // New entries go right after the first general heading, or at the top when the general
+    // section begins the file without one: never after a line whose value might run on.
+    int insertAt = -1;
     bool general = true;  // what comes before any heading belongs to the general section
+    bool rootEntries = false;
     for (const IniLine& line : split_lines(old)) {
         if (line.kind == LineKind::Section) {
             general = line.general;
-            kept << line.text;
-            if (general && appendAt < 0)
-                appendAt = kept.size();
+            kept << ended(line.text);
+            if (general && insertAt < 0)
+                insertAt = kept.size();
             continue;
         }
         if (line.kind != LineKind::Entry || !general) {
             kept << line.text;
             continue;
         }
+        if (insertAt < 0)
+            rootEntries = true;
         if (!newEntries.contains(line.key)) {
             kept << line.text;
         } else if (!placed.contains(line.key)) {
             kept << newEntries.value(line.key);
             placed << line.key;
         }
-        appendAt = kept.size();
     }
 
     QByteArray missing;
@@ -133,15 +137,11 @@ QByteArray IniText::withGeneralEntries(const QByteArray& old, const QByteArray& 
     }
     if (missing.isEmpty())
         return kept.join();
-    if (appendAt < 0) {
-        QByteArray section = "[General]\n" + missing;
-        if (!kept.isEmpty())
-            section += '\n';
-        kept.prepend(section);
-    } else {
-        if (appendAt > 0)
-            kept[appendAt - 1] = ended(kept[appendAt - 1]);
-        kept.insert(appendAt, missing);
-    }
+    if (rootEntries)
+        kept.prepend(missing);
+    else if (insertAt >= 0)
+        kept.insert(insertAt, missing);
+    else
+        kept.prepend("[General]\n" + missing + (kept.isEmpty() ? "" : "\n"));
     return kept.join();
 }

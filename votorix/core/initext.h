@@ -13,8 +13,7 @@ public:
 
     // The old file with the entries of the general section of fresh (a file the settings
     // class wrote) in place of those of the same keys, each where its key first was, and the
-    // others after the general section's last entry (in a new general section at the top
-    // when there is none).
+    // others at the start of the general section (a new one at the top when there is none).
     static QByteArray withGeneralEntries(const QByteArray& old, const QByteArray& fresh);
 };
 

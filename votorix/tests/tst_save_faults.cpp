@@ -19,6 +19,7 @@
 #include "workingcopy.h"
 
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 
@@ -289,7 +290,8 @@ void TestSaveFaults::archiveThatCannotBeWrittenKeepsTheOldFile()
     QVERIFY2(message.startsWith(QStringLiteral("Errore nel salvataggio del file: ")), qPrintable(message));
     QCOMPARE(file_bytes(path), before);
     QCOMPARE(document->status(), Unsaved);
-    QCOMPARE(entries(QFileInfo(path).absolutePath()).filter(QStringLiteral("limite")), QStringList{ "limite.regx" });
+    const QRegularExpression mine(QStringLiteral("limite|\\.part$"));
+    QCOMPARE(entries(QFileInfo(path).absolutePath()).filter(mine), QStringList{ "limite.regx" });
 }
 
 void TestSaveFaults::workingCopyNeverLeftHalfWritten()
@@ -550,6 +552,7 @@ void TestSaveFaults::settingsNotOursStayAsTheyWere_data()
     QTest::newRow("values over several lines")
             << QByteArray("toolbar=0\nlunga=\"prima\ntoolbar=4\n\"\ncontinua=a\\\nslash=9\ntoolbar=1") << 2;
     QTest::newRow("no general section") << QByteArray("[Altro]\nchiave=@Variant(garbage)\n") << 1;
+    QTest::newRow("value left open at the end") << QByteArray("toolbar=1\nvoce=\"aperta\nslash=9\n") << 1;
     QTest::newRow("general section twice")
             << QByteArray("[general]\nuno=1\n[Altro]\ndue=2\n[General]\ntoolbar=1\ntoolbar=3\ntre=@Invalid()\n") << 1;
 }
