@@ -46,11 +46,26 @@ QFileInfo RegxDocument::fileInfo() const { return m_fileInfo; }
 
 void RegxDocument::setFileInfo(const QFileInfo& info)
 {
+    setFileInfo(info, FileIdentity::ofPath(info.absoluteFilePath()));
+}
+
+void RegxDocument::setFileInfo(const QFileInfo& info, const FileIdentity& identity)
+{
     m_fileInfo = info;
     m_fileInfo.refresh();
     m_filePath = m_fileInfo.absoluteFilePath();
     m_fileName = m_fileInfo.fileName();
     m_size = m_fileInfo.size();
+    m_fileIdentity = identity;
+}
+
+bool RegxDocument::fileChangedOnDisk() const
+{
+    if (!m_fileIdentity.exists)
+        return false;
+    // A file gone holds nothing that a save would lose.
+    const FileIdentity now = FileIdentity::ofPath(m_filePath);
+    return now.exists && now != m_fileIdentity;
 }
 
 bool RegxDocument::hasProtection() const

@@ -1,6 +1,7 @@
 #ifndef REGXDOCUMENT_H
 #define REGXDOCUMENT_H
 
+#include "fileidentity.h"
 #include "mark.h"
 #include "owner.h"
 #include "subject.h"
@@ -46,8 +47,13 @@ public:
     QString fileName() const;
     qint64 size() const;
     QFileInfo fileInfo() const;
-    // Records the file a document was just read from or written to.
+    // Records the file a document was just read from or written to, with the identity it had
+    // then (by default the one it has now).
     void setFileInfo(const QFileInfo& info);
+    void setFileInfo(const QFileInfo& info, const FileIdentity& identity);
+    // Whether the recorded file is there but no longer the one read or written: another
+    // program or window saved it since.
+    bool fileChangedOnDisk() const;
 
     bool hasProtection() const;
     // Throws RegxException "Vecchia password errata!" on a protected document whose password
@@ -90,6 +96,7 @@ private:
     bool m_protectionPending = false;
     FileStatus m_status = Created;
     QFileInfo m_fileInfo;
+    FileIdentity m_fileIdentity;
     QString m_filePath;
     QString m_fileName;
     qint64 m_size = 0;

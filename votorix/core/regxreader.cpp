@@ -103,10 +103,10 @@ private:
     }
 };
 
-void record_file(RegxDocument& document, const QString& path)
+void record_file(RegxDocument& document, const QString& path, const FileIdentity& identity)
 {
     document.setStatus(Saved);
-    document.setFileInfo(QFileInfo(path));
+    document.setFileInfo(QFileInfo(path), identity);
 }
 
 } // namespace
@@ -117,12 +117,14 @@ RegxDocument* RegxReader::readFile(const QString& path, std::function<QString()>
         std::unique_ptr<RegxDocument> document = parse_file(path);
         if (WorkingCopy::wasProtected())
             document->setProtectionPending(true);
-        record_file(*document, path);
+        record_file(*document, path, FileIdentity::ofPath(path));
         return document.release();
     }
 
     const QString archive = QFileInfo(path).absoluteFilePath();
     check_is_file(archive);
+    // Taken before unpacking: a file replaced meanwhile then counts as changed since.
+    const FileIdentity identity = FileIdentity::ofPath(archive);
     // The working copy will go to the private directory: without one nothing is unpacked.
     SettingsManager::privateTempDir();
 
@@ -154,6 +156,6 @@ RegxDocument* RegxReader::readFile(const QString& path, std::function<QString()>
     const QString copyError = WorkingCopy::replace(result.data, !password.isEmpty(), true);
     if (!copyError.isEmpty())
         throw RegxException(QStringLiteral("Impossibile creare la copia di lavoro del file: ") + copyError);
-    record_file(*document, archive);
+    record_file(*document, archive, identity);
     return document.release();
 }

@@ -37,13 +37,16 @@ std::optional<QString> document_password(RegxDocument& document, const std::func
     return answer;
 }
 
-// Puts the archive in place of the old file, or leaves the old one as it was.
-void replace_file(const QString& path, const QByteArray& content)
+// Puts the archive in place of the old file, or leaves the old one as it was; the identity
+// of the file put in place.
+FileIdentity replace_file(const QString& path, const QByteArray& content)
 {
     bool created = false;
-    const QString error = SafeFile::replace(path, content, &created);
+    FileIdentity written;
+    const QString error = SafeFile::replace(path, content, &created, &written);
     if (!error.isEmpty())
         throw RegxException((created ? save_error : cannot_save) + error);
+    return written;
 }
 
 QByteArray read_archive(const QString& path)
@@ -60,7 +63,8 @@ QByteArray read_archive(const QString& path)
 
 } // namespace
 
-void RegxWriter::writeFile(RegxDocument& document, const QString& path, std::function<QString()> askPassword)
+bool RegxWriter::writeFile(RegxDocument& document, const QString& path, std::function<QString()> askPassword,
+                           std::function<bool()> replaceChanged)
 {
     RegxXml::checkWritable(document);
     const QString target = QFileInfo(path).absoluteFilePath();
@@ -83,7 +87,12 @@ void RegxWriter::writeFile(RegxDocument& document, const QString& path, std::fun
         throw RegxException(save_error + result.errorText());
 
     // The archive takes the old file's place in one rename inside the target directory.
-    replace_file(target, read_archive(archive));
+    // Asked as late as can be, so that little time is left for another save in between.
+    const QByteArray content = read_archive(archive);
+    if (replaceChanged && target == document.filePath() && document.fileChangedOnDisk() && !replaceChanged())
+        return false;
+    const FileIdentity written = replace_file(target, content);
     document.setStatus(Saved);
-    document.setFileInfo(QFileInfo(target));
+    document.setFileInfo(QFileInfo(target), written);
+    return true;
 }

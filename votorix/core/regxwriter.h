@@ -18,7 +18,11 @@ public:
     // document's password) and puts that archive in place of path atomically, so that a
     // failed save leaves the previous file intact. On success the status becomes Saved and
     // the file information is recorded. Every failure throws RegxException.
-    static void writeFile(RegxDocument& document, const QString& path, std::function<QString()> askPassword);
+    // When path is the document's own file and that changed on disk since it was read or
+    // last written, replaceChanged (if given) is asked first: false leaves the file as it is
+    // and returns false. Without it the file is replaced.
+    static bool writeFile(RegxDocument& document, const QString& path, std::function<QString()> askPassword,
+                          std::function<bool()> replaceChanged = nullptr);
 };
 
 #endif // REGXWRITER_H

@@ -40,13 +40,16 @@ bool write_all(int fd, const char* data, qint64 size)
 }
 
 // Writes, syncs when asked and closes fd, whatever fails first; the first failure's reason.
-QString write_and_close(int fd, const QByteArray& content, bool toDisk)
+// The identity is the file's once all is written.
+QString write_and_close(int fd, const QByteArray& content, bool toDisk, FileIdentity* identity = nullptr)
 {
     int error = 0;
     if (!write_all(fd, content.constData(), content.size()))
         error = errno;
     else if (toDisk && ::fdatasync(fd) != 0)
         error = errno;
+    if (identity)
+        *identity = FileIdentity::ofDescriptor(fd);
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
     return error == 0 ? QString() : system_reason(error);
@@ -72,11 +75,13 @@ QString final_target(const QString& path)
 }
 
 // A new file of a name nobody else has taken, beside target; -1 with errno set on failure.
+// The name is short whatever the target's, which may already be as long as names can be.
 int create_beside(const QString& target, QByteArray& name)
 {
+    const QString directory = QFileInfo(target).absolutePath();
     for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
-        const QString suffix = QString::number(QRandomGenerator::global()->generate() & 0xffffff, 16);
-        name = QFile::encodeName(target + QStringLiteral(".") + suffix + QStringLiteral(".part"));
+        const QString random = QString::number(QRandomGenerator::global()->generate() & 0xffffff, 16);
+        name = QFile::encodeName(directory + QStringLiteral("/.votorix-") + random + QStringLiteral(".part"));
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -99,10 +104,12 @@ QString SafeFile::write(const QString& path, const QByteArray& content, bool toD
     return error;
 }
 
-QString SafeFile::replace(const QString& path, const QByteArray& content, bool* created)
+QString SafeFile::replace(const QString& path, const QByteArray& content, bool* created, FileIdentity* written)
 {
     if (created)
         *created = false;
+    if (written)
+        *written = FileIdentity();
     const QString target = final_target(path);
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old {};
@@ -120,7 +127,8 @@ QString SafeFile::replace(const QString& path, const QByteArray& content, bool* 
         *created = true;
     if (exists)
         ::fchmod(fd, old.st_mode & 07777);
-    QString error = write_and_close(fd, content, true);
+    FileIdentity identity;
+    QString error = write_and_close(fd, content, true, &identity);
     if (error.isEmpty() && std::rename(name.constData(), targetName.constData()) != 0)
         error = system_reason(errno);
     if (!error.isEmpty()) {
@@ -128,5 +136,7 @@ QString SafeFile::replace(const QString& path, const QByteArray& content, bool* 
         return error;
     }
     sync_directory(QFileInfo(target).absolutePath());
+    if (written)
+        *written = identity;
     return QString();
 }

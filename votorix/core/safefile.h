@@ -1,6 +1,8 @@
 #ifndef SAFEFILE_H
 #define SAFEFILE_H
 
+#include "fileidentity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,8 +21,10 @@ public:
     // Puts the content in place of the file at path (or of the file a link there points to)
     // in one rename of a new file written beside it, after it has reached the disk: on any
     // failure the old file stays as it was. The new file takes the old one's permissions.
-    // created tells whether the new file could be made at all.
-    static QString replace(const QString& path, const QByteArray& content, bool* created = nullptr);
+    // created tells whether the new file could be made at all; written is the identity of
+    // the file put in place.
+    static QString replace(const QString& path, const QByteArray& content, bool* created = nullptr,
+                           FileIdentity* written = nullptr);
 };
 
 #endif // SAFEFILE_H

@@ -1,6 +1,7 @@
 #include "settingsmanager.h"
 
 #include "appinfo.h"
+#include "initext.h"
 #include "regxexception.h"
 #include "safefile.h"
 #include "updates.h"
@@ -97,23 +98,33 @@ QColor read_color(const QSettings& store, const QString& key, const QColor& fall
     return value.isValid() ? value : fallback;
 }
 
-QVariantMap stored_values(const QString& path)
-{
-    const QSettings store(path, QSettings::IniFormat);
-    QVariantMap values;
-    for (const QString& key : store.allKeys())
-        values.insert(key, store.value(key));
-    return values;
-}
-
+// Whether the store at path reads every one of the values back as written.
 bool holds_values(const QString& path, const QVariantMap& values)
 {
     const QSettings store(path, QSettings::IniFormat);
-    if (store.status() != QSettings::NoError || store.allKeys().size() != values.size())
+    if (store.status() != QSettings::NoError)
         return false;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         if (store.value(it.key()).toString() != it.value().toString())
             return false;
+    }
+    return true;
+}
+
+// The file's content, empty when there is none; false when it is there but cannot be read.
+bool read_whole(const QString& path, QByteArray* content, QString* error)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    *content = file.readAll();
+    if (content->size() != file.size()) {
+        *error = file.errorString();
+        return false;
     }
     return true;
 }
@@ -130,9 +141,11 @@ QString reason_for_failed_store(const QString& directory, const QVariantMap& val
     return reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(EIO)) : reason;
 }
 
-// QSettings puts its new file in place even when it could not be written whole: the
-// options are written into a scratch store, read back, and only then put in place of the
-// old file, which a failure leaves as it was. Returns the system's reason, empty on success.
+// QSettings puts its new file in place even when it could not be written whole, and
+// rewrites what it cannot read of other keys: the options are written into a scratch store,
+// their entries put into the old file's text in place of their old ones, the result read
+// back, and only then put in place of the old file, which a failure leaves as it was.
+// Returns the system's reason, empty on success.
 QString write_store(const QString& path, const QVariantMap& values)
 {
     std::unique_ptr<QTemporaryDir> scratchDir;
@@ -150,14 +163,19 @@ QString write_store(const QString& path, const QVariantMap& values)
         if (store.status() != QSettings::NoError)
             return reason_for_failed_store(scratchDir->path(), values);
     }
+    QString error;
+    QByteArray fresh;
+    QByteArray old;
+    if (!read_whole(scratch, &fresh, &error) || !read_whole(path, &old, &error))
+        return error;
+    const QByteArray content = IniText::withGeneralEntries(old, fresh);
     // Read back under a name of its own, which no store in memory has cached.
     const QString written = scratchDir->filePath(QStringLiteral("written.ini"));
-    QFile file(written);
-    if (!QFile::rename(scratch, written) || !holds_values(written, values) || !file.open(QIODevice::ReadOnly))
+    error = SafeFile::write(written, content, false);
+    if (!error.isEmpty())
+        return error;
+    if (!holds_values(written, values))
         return reason_for_failed_store(scratchDir->path(), values);
-    const QByteArray content = file.readAll();
-    if (content.size() != file.size())
-        return file.errorString();
     errno = 0;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
@@ -328,7 +346,7 @@ void SettingsManager::loadSettings()
 bool SettingsManager::saveSettings(QString* error)
 {
     const QString path = open_store().fileName();
-    QVariantMap values = stored_values(path);
+    QVariantMap values;
     values.insert(QStringLiteral("toolbar"), settings::toolbar);
     values.insert(QStringLiteral("startfile"), settings::startfile);
     values.insert(QStringLiteral("checkupdates"), settings::checkupdates);

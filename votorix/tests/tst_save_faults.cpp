@@ -2,6 +2,7 @@
 // the grade book replaces (document, working copy, template, settings, CSV and PDF exports)
 // is either written whole or stays as it was, and nothing half written is left behind.
 
+#include "appinfo.h"
 #include "csvutil.h"
 #include "filetestsupport.h"
 #include "generalprinter.h"
@@ -13,12 +14,16 @@
 #include "regxwriter.h"
 #include "settingsmanager.h"
 #include "templatesmanager.h"
+#include "updates.h"
 #include "viewtestsupport.h"
 #include "workingcopy.h"
 
 #include <QLockFile>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -127,6 +132,14 @@ private slots:
     void replacedFilesStayWholeOrAsTheyWere_data();
     void replacedFilesStayWholeOrAsTheyWere();
     void pdfExportGetsItsSuffix();
+    void finalNameIsAskedAboutBeforeReplacing_data();
+    void finalNameIsAskedAboutBeforeReplacing();
+    void fileChangedOnDiskIsNotReplacedUnasked_data();
+    void fileChangedOnDiskIsNotReplacedUnasked();
+    void longestNamesCanBeSaved_data();
+    void longestNamesCanBeSaved();
+    void settingsNotOursStayAsTheyWere_data();
+    void settingsNotOursStayAsTheyWere();
     void failuresGiveTheSystemsReason_data();
     void failuresGiveTheSystemsReason();
 
@@ -277,7 +290,8 @@ void TestSaveFaults::archiveThatCannotBeWrittenKeepsTheOldFile()
     QVERIFY2(message.startsWith(QStringLiteral("Errore nel salvataggio del file: ")), qPrintable(message));
     QCOMPARE(file_bytes(path), before);
     QCOMPARE(document->status(), Unsaved);
-    QCOMPARE(entries(QFileInfo(path).absolutePath()).filter(QStringLiteral("limite")), QStringList{ "limite.regx" });
+    const QRegularExpression mine(QStringLiteral("limite|\\.part$"));
+    QCOMPARE(entries(QFileInfo(path).absolutePath()).filter(mine), QStringList{ "limite.regx" });
 }
 
 void TestSaveFaults::workingCopyNeverLeftHalfWritten()
@@ -331,8 +345,8 @@ void TestSaveFaults::replacedFilesStayWholeOrAsTheyWere()
             return csvutil::writeLines(path, larger ? repeated(QStringLiteral(";STORIA;7"), 200) : QStringList{ ";ARTE;8" });
         };
     } else if (kind == "settings") {
-        path = QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                         QCoreApplication::applicationName()).fileName();
+        path = QSettings(QSettings::IniFormat, QSettings::UserScope, appinfo::organizationName,
+                         appinfo::applicationName).fileName();
         write = [](bool larger) {
             settings::startfile = larger ? QString(3000, QLatin1Char('s')) : QStringLiteral("/scuola/registro.regx");
             return SettingsManager::saveSettings();
@@ -365,6 +379,8 @@ void TestSaveFaults::replacedFilesStayWholeOrAsTheyWere()
 
 void TestSaveFaults::pdfExportGetsItsSuffix()
 {
+    // Another check left one: that one would be asked about.
+    QFile::remove(environment->path(QStringLiteral("pagella.pdf")));
     RegxDocument document;
     document.addSubject(QStringLiteral("Matematica"));
     GeneralWidget widget;
@@ -377,6 +393,221 @@ void TestSaveFaults::pdfExportGetsItsSuffix()
     QVERIFY(answers.unexpected.isEmpty());
     QVERIFY(!QFile::exists(environment->path(QStringLiteral("pagella"))));
     QVERIFY(file_bytes(environment->path(QStringLiteral("pagella.pdf"))).startsWith("%PDF"));
+}
+
+void TestSaveFaults::finalNameIsAskedAboutBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<bool>("typedWhole");
+    QTest::newRow("document, replaced") << "regx" << true << false;
+    QTest::newRow("document, kept") << "regx" << false << false;
+    QTest::newRow("document typed whole, asked once") << "regx" << true << true;
+    QTest::newRow("pdf, replaced") << "pdf" << true << false;
+    QTest::newRow("pdf, kept") << "pdf" << false << false;
+    QTest::newRow("pdf typed whole, asked once") << "pdf" << false << true;
+}
+
+// A name typed without its suffix names the file with the suffix: that file is the one asked
+// about. Kept, the name is asked again.
+void TestSaveFaults::finalNameIsAskedAboutBeforeReplacing()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, replace);
+    QFETCH(bool, typedWhole);
+    const QString bare = environment->path(QStringLiteral("altro"));
+    const QString existing = bare + QLatin1Char('.') + kind;
+    const QString typed = typedWhole ? existing : bare;
+    write_bytes(existing, "il file di prima");
+    auto document = sample_document();
+    GeneralWidget widget;
+    widget.updateDocument(document.get());
+    std::unique_ptr<GeneralPrinter> report(widget.printGeneral());
+    const QString opened = environment->path(QStringLiteral("aperto.regx"));
+    ModalAnswerer answers;
+    std::unique_ptr<MainWindow> window;
+    if (kind == "regx") {
+        settings::startfile.clear();
+        QVERIFY(SettingsManager::saveSettings());
+        window = shown_window_of(*document, opened);
+        QVERIFY(window);
+    }
+
+    answers.file(typed).button(replace ? QMessageBox::Yes : QMessageBox::No);
+    if (replace && kind == "pdf")
+        answers.button(QMessageBox::No);
+    if (!replace)
+        answers.file(QString());
+    if (kind == "regx")
+        QCOMPARE(window->saveAs(), replace);
+    else
+        report->pdfRequest();
+    QTRY_VERIFY(answers.done());
+    QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+    QCOMPARE(answers.texts.value(0), QStringLiteral("Il file altro.%1 esiste già. Vuoi sostituirlo?").arg(kind));
+    QCOMPARE(file_bytes(existing) == "il file di prima", !replace);
+    QVERIFY(!QFile::exists(bare));
+    if (kind == "regx")
+        QCOMPARE(window->currentDocument()->filePath(), replace ? existing : opened);
+    QFile::remove(existing);
+}
+
+void TestSaveFaults::fileChangedOnDiskIsNotReplacedUnasked_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("unchanged") << "none" << int(QMessageBox::NoButton);
+    QTest::newRow("saved by another, replaced") << "saved" << int(QMessageBox::Yes);
+    QTest::newRow("saved by another, saved as") << "saved" << int(QMessageBox::No);
+    QTest::newRow("saved by another, cancelled") << "saved" << int(QMessageBox::Cancel);
+    QTest::newRow("rewritten in place, cancelled") << "rewritten" << int(QMessageBox::Cancel);
+}
+
+// Two windows on one document, or another program: what the other one saved is not lost
+// unasked. The question names the file; overwriting it, or saving elsewhere, is the
+// teacher's choice.
+void TestSaveFaults::fileChangedOnDiskIsNotReplacedUnasked()
+{
+    QFETCH(QString, change);
+    QFETCH(int, answer);
+    const QString path = environment->path(QStringLiteral("condiviso.regx"));
+    const QString elsewhere = environment->path(QStringLiteral("copia mia.regx"));
+    QFile::remove(elsewhere);
+    ModalAnswerer answers;
+    settings::startfile.clear();
+    QVERIFY(SettingsManager::saveSettings());
+    auto document = sample_document();
+    auto window = shown_window_of(*document, path);
+    QVERIFY(window);
+    window->currentDocument()->subjectAt(0)->addMark(Mark(4, Oral, QDate(2026, 11, 20), QStringLiteral("Mia")));
+
+    if (change == "saved") {
+        auto other = sample_document();
+        other->addSubject(QStringLiteral("Storia"));
+        RegxWriter::writeFile(*other, path, nullptr);
+    } else if (change == "rewritten") {
+        write_bytes(path, "scritto da un altro programma");
+    }
+    const QByteArray theirs = file_bytes(path);
+    if (answer != QMessageBox::NoButton)
+        answers.button(QMessageBox::StandardButton(answer));
+    if (answer == QMessageBox::No)
+        answers.file(elsewhere);
+    const bool saved = window->save();
+    QTRY_VERIFY(answers.done());
+    QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+    if (answer != QMessageBox::NoButton) {
+        QCOMPARE(answers.titles.value(0), QStringLiteral("File modificato"));
+        QVERIFY2(answers.texts.value(0).startsWith(QStringLiteral("Il file condiviso.regx è stato modificato")),
+                 qPrintable(answers.texts.value(0)));
+    }
+    const bool replaced = answer == QMessageBox::NoButton || answer == QMessageBox::Yes;
+    QCOMPARE(saved, answer != QMessageBox::Cancel);
+    QCOMPARE(file_bytes(path) == theirs, !replaced);
+    QCOMPARE(QFile::exists(elsewhere), answer == QMessageBox::No);
+    QCOMPARE(window->currentDocument()->isChanged(), answer == QMessageBox::Cancel);
+    QCOMPARE(window->currentDocument()->filePath(), answer == QMessageBox::No ? elsewhere : path);
+    if (!saved)
+        return;
+    // What this window wrote itself is no change from elsewhere: the next save asks nothing.
+    window->currentDocument()->subjectAt(0)->addMark(Mark(5, Oral, QDate(2026, 11, 21), QString()));
+    QVERIFY(window->save());
+    QVERIFY(answers.unexpected.isEmpty());
+    QVERIFY(!window->currentDocument()->isChanged());
+}
+
+void TestSaveFaults::longestNamesCanBeSaved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("244 bytes") << QString(239, QLatin1Char('a')) + QStringLiteral(".regx");
+    QTest::newRow("255 bytes") << QString(250, QLatin1Char('b')) + QStringLiteral(".regx");
+    QTest::newRow("255 bytes, accented") << QString(124, QChar(0xE8)) + QStringLiteral("cc.regx");
+}
+
+// The file system takes names of up to 255 bytes: the file written beside the document
+// before it takes its place must fit whatever the document's name.
+void TestSaveFaults::longestNamesCanBeSaved()
+{
+    QFETCH(QString, name);
+    const QString folder = environment->path(QStringLiteral("long-names"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QLatin1Char('/') + name;
+    auto document = sample_document();
+    for (int save = 0; save < 2; ++save) {
+        QCOMPARE(message_of([&] { RegxWriter::writeFile(*document, path, nullptr); }), QStringLiteral("<no exception>"));
+        QCOMPARE(entries(folder), QStringList{ name });
+        document->addSubject(QStringLiteral("Storia"));
+    }
+    QFile::remove(path);
+}
+
+void TestSaveFaults::settingsNotOursStayAsTheyWere_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("toolbarLines");  // those inside other values included
+    QTest::newRow("odd keys and values")
+            << QByteArray("[General]\nodd\\\\key=2\nbar=@Variant(garbage)\ntoolbar=1\n; nota\n\n"
+                          "[Altro]\nlista=@Invalid()\nvoce=\"a;b\" ; commento\n")
+            << 1;
+    QTest::newRow("values over several lines")
+            << QByteArray("toolbar=0\nlunga=\"prima\ntoolbar=4\n\"\ncontinua=a\\\nslash=9\ntoolbar=1") << 2;
+    QTest::newRow("no general section") << QByteArray("[Altro]\nchiave=@Variant(garbage)\n") << 1;
+    QTest::newRow("value left open at the end") << QByteArray("toolbar=1\nvoce=\"aperta\nslash=9\n") << 1;
+    QTest::newRow("general section twice")
+            << QByteArray("[general]\nuno=1\n[Altro]\ndue=2\n[General]\ntoolbar=1\ntoolbar=3\ntre=@Invalid()\n") << 1;
+}
+
+// Keys the program does not own, and lines it cannot read, stay byte for byte where they
+// were; its own keys take their new values.
+void TestSaveFaults::settingsNotOursStayAsTheyWere()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, toolbarLines);
+    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, appinfo::organizationName,
+                                   appinfo::applicationName).fileName();
+    const QStringList owned = { "toolbar", "startfile", "checkupdates", "chartcolor", "insuffcolor", "suffcolor",
+                                "showarea", "plusplus", "plus", "minus", "minusminus", "slash", "updateserver" };
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    write_bytes(path, before);
+    const auto foreign_lines = [owned](const QByteArray& text) {
+        QList<QByteArray> lines = text.split('\n');
+        QList<QByteArray> kept;
+        for (const QByteArray& line : lines) {
+            // A section heading or a blank line may be added for the program's keys.
+            if (!owned.contains(QString::fromUtf8(line.left(line.indexOf('=')))) && !line.isEmpty()
+                && line != "[General]")
+                kept << line;
+        }
+        return kept;
+    };
+    const auto values_of = [&path] {
+        const QSettings store(path, QSettings::IniFormat);
+        QStringList values;
+        for (const QString& key : store.allKeys())
+            values << key + QLatin1Char('=') + store.value(key).toString();
+        return values;
+    };
+    QStringList expected = values_of();
+    SettingsManager::restoreDefaults();
+    settings::toolbar = 2;
+    settings::slash = 0.75;
+    QVERIFY(SettingsManager::saveSettings());
+
+    const QByteArray after = file_bytes(path);
+    QCOMPARE(foreign_lines(after).join('\n'), foreign_lines(before).join('\n'));
+    QCOMPARE(after.count("toolbar="), toolbarLines);
+    SettingsManager::loadSettings();
+    QCOMPARE(settings::toolbar, 2);
+    QCOMPARE(settings::slash, 0.75);
+    QCOMPARE(settings::updateserver, updates::defaultServer);
+    QStringList read = values_of();
+    const auto not_owned = [owned](const QString& entry) { return owned.contains(entry.section('=', 0, 0)); };
+    expected.erase(std::remove_if(expected.begin(), expected.end(), not_owned), expected.end());
+    read.erase(std::remove_if(read.begin(), read.end(), not_owned), read.end());
+    QCOMPARE(read, expected);
+    SettingsManager::restoreDefaults();
+    settings::checkupdates = false;
+    QVERIFY(SettingsManager::saveSettings());
 }
 
 void TestSaveFaults::failuresGiveTheSystemsReason_data()

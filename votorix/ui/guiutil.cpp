@@ -4,10 +4,13 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -73,6 +76,18 @@ public:
 private:
     QLabel* label;
 };
+
+bool replacing_confirmed(QWidget* parent, const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists() || file.isDir())
+        return true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Sostituire?"),
+                    QStringLiteral("Il file %1 esiste già. Vuoi sostituirlo?").arg(file.fileName()),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
 
 } // namespace
 
@@ -165,4 +180,21 @@ QString GuiUtil::wholeText(const QLabel* label)
         return QString();
     const QVariant whole = label->property(whole_text_property);
     return whole.isValid() ? whole.toString() : label->text();
+}
+
+QString GuiUtil::saveFileName(QWidget* parent, const QString& caption, const QString& filter, const QString& suffix)
+{
+    QString start;
+    for (;;) {
+        // The dialog would ask about the name before the suffix is added: the question is ours.
+        QString name = QFileDialog::getSaveFileName(parent, caption, start, filter, nullptr,
+                                                    QFileDialog::DontConfirmOverwrite);
+        if (name.isEmpty())
+            return QString();
+        if (!name.endsWith(suffix))
+            name += suffix;
+        if (replacing_confirmed(parent, name))
+            return name;
+        start = name;
+    }
 }

@@ -36,6 +36,10 @@ public:
     static void setElidedText(QLabel* label, const QString& text);
     // The whole text given to setElidedText.
     static QString wholeText(const QLabel* label);
+    // Asks for the name of a file to write, which ends in suffix (appended when the name
+    // typed lacks it); the replacing of a file already there is asked about under that final
+    // name, and a file kept asks for a name again. Empty when the user cancelled.
+    static QString saveFileName(QWidget* parent, const QString& caption, const QString& filter, const QString& suffix);
 };
 
 #endif // GUIUTIL_H

@@ -37,6 +37,23 @@
 namespace {
 const char* const regxFilter = "File di Votorix (*.regx)";
 const char* const regxSuffix = ".regx";
+
+// Yes overwrites what was saved there since, No saves under another name, Cancel saves nothing.
+int ask_about_changed_file(QWidget* parent, const QString& fileName)
+{
+    const BusyCursor::Pause askingTheUser;
+    QMessageBox box(QMessageBox::Warning, "File modificato",
+                    QString("Il file %1 è stato modificato da un altro programma, o da un'altra finestra di Votorix, "
+                            "dopo che lo hai aperto o salvato. Sovrascrivendolo, quelle modifiche andranno perse. "
+                            "Vuoi sovrascriverlo o salvare con un altro nome?")
+                            .arg(fileName),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Yes)->setText("Sovrascrivi");
+    box.button(QMessageBox::No)->setText("Salva con nome...");
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec();
+}
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -379,15 +396,22 @@ bool MainWindow::save()
     switch (document->status()) {
     case New:
         return saveAs();
-    case Unsaved:
+    case Unsaved: {
+        int answer = QMessageBox::Yes;
         try {
             const BusyCursor busy;
-            RegxWriter::writeFile(*document, document->filePath(), [this] { return getPassword(); });
+            const auto replaceChanged = [this, &answer] {
+                answer = ask_about_changed_file(this, document->fileName());
+                return answer == QMessageBox::Yes;
+            };
+            if (RegxWriter::writeFile(*document, document->filePath(), [this] { return getPassword(); }, replaceChanged))
+                return true;
         } catch (const RegxException& e) {
             QMessageBox::information(this, "Errore", QString::fromUtf8(e.what()), QMessageBox::Ok);
             return false;
         }
-        return true;
+        return answer == QMessageBox::No && saveAs();
+    }
     case Created:
     case Saved:
         break;
@@ -399,11 +423,9 @@ bool MainWindow::saveAs()
 {
     if (!document)
         return true;
-    QString name = QFileDialog::getSaveFileName(this, tr("Salva il file"), QString(), tr(regxFilter));
+    const QString name = GuiUtil::saveFileName(this, tr("Salva il file"), tr(regxFilter), regxSuffix);
     if (name.isEmpty())
         return false;
-    if (!name.endsWith(regxSuffix))
-        name += regxSuffix;
     try {
         const BusyCursor busy;
         RegxWriter::writeFile(*document, name, [this] { return getPassword(); });

@@ -1,6 +1,7 @@
 #include "printermanager.h"
 
 #include "appinfo.h"
+#include "guiutil.h"
 #include "ipainter.h"
 #include "painterfonts.h"
 #include "plot.h"
@@ -13,7 +14,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -90,14 +90,11 @@ void PrinterManager::previewRequest()
 void PrinterManager::pdfRequest()
 {
     printer.setOutputFormat(QPrinter::PdfFormat);
-    QString fileName =
-        QFileDialog::getSaveFileName(nullptr, "Salva il PDF con nome...", QString(), "File PDF (*.pdf)");
+    const QString fileName = GuiUtil::saveFileName(nullptr, "Salva il PDF con nome...", "File PDF (*.pdf)", pdf_suffix);
     if (fileName.isEmpty()) {
         printer.setOutputFormat(QPrinter::NativeFormat);
         return;
     }
-    if (!fileName.endsWith(pdf_suffix))
-        fileName += pdf_suffix;
     QString error;
     if (!writePdf(fileName, &error)) {
         QMessageBox::critical(nullptr, "Errore!", "Impossibile scrivere il file PDF:\n" +
