@@ -157,6 +157,8 @@ private slots:
     void unusableTarget();
 
     void hugeContentIsRefusedBeforeReachingTheDisk();
+    void trailingSpaceStaysOutOfTheWorkingCopy_data();
+    void trailingSpaceStaysOutOfTheWorkingCopy();
     void folderIsNamedAsAFolder();
     void programEndedBySignalIsNamed_data();
     void programEndedBySignalIsNamed();
@@ -692,6 +694,37 @@ void TestRegxFile::hugeContentIsRefusedBeforeReachingTheDisk()
     ::setrlimit(RLIMIT_FSIZE, &old);
     QCOMPARE(message, QStringLiteral("Impossibile aprire il file: è troppo grande per essere un registro dei voti!"));
     QCOMPARE(file_bytes(SettingsManager::tempFileName()), workingCopy);
+}
+
+void TestRegxFile::trailingSpaceStaysOutOfTheWorkingCopy_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("workingCopy");
+    auto document = sample_document();
+    writeDocument(*document, docPath(QStringLiteral("campione.regx")));
+    const QByteArray plain = file_bytes(SettingsManager::tempFileName());
+    QVERIFY(plain.endsWith("</regx>\n"));
+    const QByteArray blanks = QByteArray(" \t\r\n").repeated(100000);
+    QTest::newRow("as written") << plain << plain;
+    QTest::newRow("blanks after the root") << plain + blanks << plain;
+    QTest::newRow("crlf line ends") << QByteArray(plain).replace("\n", "\r\n") + blanks
+                                    << QByteArray(plain).replace("\n", "\r\n");
+    QTest::newRow("no line end") << plain.left(plain.size() - 1) + blanks << plain.left(plain.size() - 1);
+    // Blanks in another encoding are not bytes of blanks: the content stays whole.
+    const QByteArray utf16 = utf16_document(QString::fromUtf8(plain).replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"))
+                                            + QStringLiteral("   \n"));
+    QTest::newRow("utf-16") << utf16 << utf16;
+}
+
+// Blanks after the document are no part of it, however many the archive holds.
+void TestRegxFile::trailingSpaceStaysOutOfTheWorkingCopy()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, workingCopy);
+    const QString path = makeArchive(QStringLiteral("spazi.regx"), { { QStringLiteral("temp.xml"), content } });
+    std::unique_ptr<RegxDocument> opened(RegxReader::readFile(path, nullptr));
+    QCOMPARE(file_bytes(SettingsManager::tempFileName()), workingCopy);
+    compare_documents(*opened, *sample_document());
 }
 
 void TestRegxFile::folderIsNamedAsAFolder()
