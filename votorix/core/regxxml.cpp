@@ -65,6 +65,20 @@ bool is_xml_text(QStringView text)
     return true;
 }
 
+// An element or attribute name against the expected one, without a library call: every
+// element of a document asks a few of these.
+bool is_name(const QStringRef& text, QLatin1String name)
+{
+    if (text.size() != name.size())
+        return false;
+    const QChar* chars = text.unicode();
+    for (int i = 0; i < name.size(); ++i) {
+        if (chars[i].unicode() != uchar(name.data()[i]))
+            return false;
+    }
+    return true;
+}
+
 bool has_outer_space(const QStringRef& text)
 {
     return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
@@ -333,7 +347,8 @@ public:
         for (int i = 0; i < elements.attributeCount(); ++i) {
             const int slot = slotOf(elements.attributeName(i), i);
             const QStringRef value = elements.attributeValue(i);
-            if (elements.attributeHasNamespace(i) || slot < 0 || m_found[slot] || !is_xml_text(value))
+            if (elements.attributeHasNamespace(i) || slot < 0 || m_found[slot]
+                || (!Elements::valuesAreXmlText && !is_xml_text(value)))
                 fail();
             m_values[slot] = value;
             m_found[slot] = true;
@@ -391,10 +406,10 @@ private:
     // Attributes mostly come in the order written: the slot of that place is tried first.
     int slotOf(const QStringRef& name, int place) const
     {
-        if (place < m_count && name == m_names[place])
+        if (place < m_count && is_name(name, m_names[place]))
             return place;
         for (int slot = 0; slot < m_count; ++slot) {
-            if (name == m_names[slot])
+            if (is_name(name, m_names[slot]))
                 return slot;
         }
         return -1;
@@ -454,19 +469,22 @@ public:
     QStringRef attributeName(int index) const { return m_attributes.at(index).qualifiedName(); }
     QStringRef attributeValue(int index) const { return m_attributes.at(index).value(); }
     bool attributeHasNamespace(int index) const { return !m_attributes.at(index).namespaceUri().isEmpty(); }
+    static constexpr bool valuesAreXmlText = false;
 
 private:
     QXmlStreamReader m_xml;
     QXmlStreamAttributes m_attributes;
 };
 
-// The plain form, which carries no namespaces.
+// The plain form, which carries no namespaces, and whose reader takes only values of
+// characters that XML carries.
 class PlainElements : public RegxPlainReader
 {
 public:
     using RegxPlainReader::RegxPlainReader;
 
     bool attributeHasNamespace(int) const { return false; }
+    static constexpr bool valuesAreXmlText = true;
 };
 
 template<class Elements>
@@ -496,7 +514,7 @@ private:
     bool nextIsStart(QLatin1String name)
     {
         m_token = m_elements.readNext();
-        if (m_token == Token::StartElement && m_elements.name() != name)
+        if (m_token == Token::StartElement && !is_name(m_elements.name(), name))
             fail();
         return m_token == Token::StartElement;
     }
