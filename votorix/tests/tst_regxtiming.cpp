@@ -28,6 +28,7 @@ namespace {
 
 const int pairs = 25;
 const double openGoal = 1.2;
+const double openBound = 1.5;
 const double saveGoal = 1.3;
 const double saveBound = 1.4;
 
@@ -162,13 +163,10 @@ void TestRegxTiming::openCostsLittleMoreThan7za_data()
     QTest::addColumn<int>("marksPerSubject");
     QTest::addColumn<int>("padding");
     QTest::addColumn<int>("pairCount");
-    QTest::addColumn<double>("bound");
-    QTest::newRow("a year of marks") << 20 << 100 << 0 << pairs << 1.5;
-    // Reading its 20,000 marks still costs about a third of the 7za run: the bound only
-    // catches a cost that grows faster than the marks.
-    QTest::newRow("100 subjects x 200 marks") << 100 << 200 << 0 << pairs << 2.0;
+    QTest::newRow("a year of marks") << 20 << 100 << 0 << pairs;
+    QTest::newRow("100 subjects x 200 marks") << 100 << 200 << 0 << pairs;
     // Each run of this one moves 16 MB: fewer pairs.
-    QTest::newRow("an empty book padded with spaces") << 0 << 0 << 16 * 1024 * 1024 << 9 << 1.5;
+    QTest::newRow("an empty book padded with spaces") << 0 << 0 << 16 * 1024 * 1024 << 9;
 }
 
 void TestRegxTiming::openCostsLittleMoreThan7za()
@@ -177,7 +175,6 @@ void TestRegxTiming::openCostsLittleMoreThan7za()
     QFETCH(int, marksPerSubject);
     QFETCH(int, padding);
     QFETCH(int, pairCount);
-    QFETCH(double, bound);
     auto document = book_of_marks(subjects, marksPerSubject);
     const QString path = writeBook(*document, QStringLiteral("apertura.regx"), padding);
     QVERIFY(!path.isEmpty());
@@ -203,7 +200,7 @@ void TestRegxTiming::openCostsLittleMoreThan7za()
 
     const std::vector<double> ratios = paired_ratios(pairCount, openOnce, bareOpenOnce);
     report("open", ratios, openGoal);
-    QVERIFY2(median(ratios) <= bound, "opening costs far more than its 7za run");
+    QVERIFY2(median(ratios) <= openBound, "opening costs far more than its 7za run");
 }
 
 void TestRegxTiming::saveCostsLittleMoreThan7za()
