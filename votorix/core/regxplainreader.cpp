@@ -9,26 +9,41 @@ bool is_xml_space(ushort code)
     return code == ' ' || code == '\n' || code == '\t' || code == '\r';
 }
 
-bool is_name_start(ushort code)
+constexpr bool is_name_start(ushort code)
 {
     return (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || code == '_';
 }
 
-struct NameChars
+// Which of the first 128 characters a test takes, worked out once at compile time.
+struct AsciiTable
 {
     bool table[128] = {};
-
-    NameChars()
-    {
-        for (ushort code = 0; code < 128; ++code)
-            table[code] = is_name_start(code) || (code >= '0' && code <= '9') || code == '-' || code == '.';
-    }
 };
+
+constexpr AsciiTable name_chars()
+{
+    AsciiTable chars;
+    for (ushort code = 0; code < 128; ++code)
+        chars.table[code] = is_name_start(code) || (code >= '0' && code <= '9') || code == '-' || code == '.';
+    return chars;
+}
+
+// Characters below 0x40 that a value takes as they are: not the quote, the start of an
+// entity or of markup, nor control characters (line breaks and tabs are a full reader's).
+constexpr AsciiTable plain_value_chars()
+{
+    AsciiTable chars;
+    for (ushort code = 0x20; code < 0x40; ++code)
+        chars.table[code] = code != '"' && code != '&' && code != '<';
+    return chars;
+}
+
+constexpr AsciiTable name_char_table = name_chars();
+constexpr AsciiTable plain_value_char_table = plain_value_chars();
 
 bool is_name_char(ushort code)
 {
-    static const NameChars chars;
-    return code < 128 && chars.table[code];
+    return code < 128 && name_char_table.table[code];
 }
 
 bool is_reserved_name(const ushort* name, int size)
@@ -158,7 +173,8 @@ void RegxPlainReader::readAttributes()
         m_attributeNames[slot] = readName();
         // An attribute given twice makes the document ill-formed.
         for (int earlier = 0; earlier < slot; ++earlier) {
-            if (m_attributeNames[earlier] == m_attributeNames[slot])
+            if (m_attributeNames[earlier].size() == m_attributeNames[slot].size()
+                && m_attributeNames[earlier] == m_attributeNames[slot])
                 throw NotPlain();
         }
         expect('=');
@@ -174,7 +190,7 @@ QStringRef RegxPlainReader::readValue(int slot)
     const ushort* c = m_data + start;
     // Letters and most other characters come after every character that needs a look; the
     // text's terminating null stops the run.
-    while (!is_xml_noncharacter(*c) && (*c > '<' || (*c >= 0x20 && *c != '"' && *c != '&' && *c != '<')))
+    while (*c >= 0x40 ? !is_xml_noncharacter(*c) : plain_value_char_table.table[*c])
         ++c;
     m_pos = int(c - m_data);
     if (peek() == '"') {

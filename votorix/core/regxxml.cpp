@@ -6,10 +6,12 @@
 #include "regxplainreader.h"
 
 #include <QLocale>
+#include <QTextCodec>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -65,12 +67,29 @@ bool is_xml_text(QStringView text)
     return true;
 }
 
+// An element or attribute name against the expected one, without a library call: every
+// element of a document asks a few of these.
+bool is_name(const QStringRef& text, QLatin1String name)
+{
+    if (text.size() != name.size())
+        return false;
+    const QChar* chars = text.unicode();
+    for (int i = 0; i < name.size(); ++i) {
+        if (chars[i].unicode() != uchar(name.data()[i]))
+            return false;
+    }
+    return true;
+}
+
 bool has_outer_space(const QStringRef& text)
 {
     return !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
 }
 
-qint64 ascii_digits(const QStringRef& text, int from, int count)
+// The number helpers read either the general readers' text (QStringRef) or the bytes of
+// the written form (QLatin1String) alike.
+template<class Text>
+qint64 ascii_digits(const Text& text, int from, int count)
 {
     qint64 number = 0;
     for (int i = from; i < from + count; ++i) {
@@ -82,9 +101,20 @@ qint64 ascii_digits(const QStringRef& text, int from, int count)
     return number;
 }
 
+template<class Text>
+int index_of_point(const Text& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).unicode() == '.')
+            return i;
+    }
+    return -1;
+}
+
 // A run of up to 9 ASCII digits, as nearly every number in a file is: read without the
 // locale machinery, to the same value.
-bool plain_integer(const QStringRef& text, int& number)
+template<class Text>
+bool plain_integer(const Text& text, int& number)
 {
     if (text.isEmpty() || text.size() > 9)
         return false;
@@ -96,15 +126,16 @@ bool plain_integer(const QStringRef& text, int& number)
 // A decimal without sign, exponent or leading zero and with at most 15 digits: its digits
 // and the power of ten are exact doubles, so their quotient is the correctly rounded value,
 // the one that a full conversion gives.
-bool plain_decimal(const QStringRef& text, double& number)
+template<class Text>
+bool plain_decimal(const Text& text, double& number)
 {
     static const double powers_of_ten[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
                                             1e13, 1e14, 1e15 };
-    const int point = text.indexOf(QLatin1Char('.'));
+    const int point = index_of_point(text);
     const int integerDigits = point < 0 ? text.size() : point;
     const int fractionDigits = point < 0 ? 0 : text.size() - point - 1;
     if (integerDigits < 1 || (point >= 0 && fractionDigits < 1) || integerDigits + fractionDigits > 15
-        || (integerDigits > 1 && text.at(0) == QLatin1Char('0')))
+        || (integerDigits > 1 && text.at(0).unicode() == '0'))
         return false;
     const qint64 integerPart = ascii_digits(text, 0, integerDigits);
     const qint64 fractionPart = fractionDigits > 0 ? ascii_digits(text, point + 1, fractionDigits) : 0;
@@ -118,9 +149,10 @@ bool plain_decimal(const QStringRef& text, double& number)
 }
 
 // Exactly yyyy-MM-dd in ASCII digits, with a year a file carries; an invalid date otherwise.
-QDate iso_date(const QStringRef& text)
+template<class Text>
+QDate iso_date(const Text& text)
 {
-    if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
+    if (text.size() != 10 || text.at(4).unicode() != '-' || text.at(7).unicode() != '-')
         return QDate();
     const int year = int(ascii_digits(text, 0, 4));
     const int month = int(ascii_digits(text, 5, 2));
@@ -333,7 +365,8 @@ public:
         for (int i = 0; i < elements.attributeCount(); ++i) {
             const int slot = slotOf(elements.attributeName(i), i);
             const QStringRef value = elements.attributeValue(i);
-            if (elements.attributeHasNamespace(i) || slot < 0 || m_found[slot] || !is_xml_text(value))
+            if (elements.attributeHasNamespace(i) || slot < 0 || m_found[slot]
+                || (!Elements::valuesAreXmlText && !is_xml_text(value)))
                 fail();
             m_values[slot] = value;
             m_found[slot] = true;
@@ -391,10 +424,10 @@ private:
     // Attributes mostly come in the order written: the slot of that place is tried first.
     int slotOf(const QStringRef& name, int place) const
     {
-        if (place < m_count && name == m_names[place])
+        if (place < m_count && is_name(name, m_names[place]))
             return place;
         for (int slot = 0; slot < m_count; ++slot) {
-            if (name == m_names[slot])
+            if (is_name(name, m_names[slot]))
                 return slot;
         }
         return -1;
@@ -454,19 +487,22 @@ public:
     QStringRef attributeName(int index) const { return m_attributes.at(index).qualifiedName(); }
     QStringRef attributeValue(int index) const { return m_attributes.at(index).value(); }
     bool attributeHasNamespace(int index) const { return !m_attributes.at(index).namespaceUri().isEmpty(); }
+    static constexpr bool valuesAreXmlText = false;
 
 private:
     QXmlStreamReader m_xml;
     QXmlStreamAttributes m_attributes;
 };
 
-// The plain form, which carries no namespaces.
+// The plain form, which carries no namespaces, and whose reader takes only values of
+// characters that XML carries.
 class PlainElements : public RegxPlainReader
 {
 public:
     using RegxPlainReader::RegxPlainReader;
 
     bool attributeHasNamespace(int) const { return false; }
+    static constexpr bool valuesAreXmlText = true;
 };
 
 template<class Elements>
@@ -496,7 +532,7 @@ private:
     bool nextIsStart(QLatin1String name)
     {
         m_token = m_elements.readNext();
-        if (m_token == Token::StartElement && m_elements.name() != name)
+        if (m_token == Token::StartElement && !is_name(m_elements.name(), name))
             fail();
         return m_token == Token::StartElement;
     }
@@ -574,6 +610,211 @@ private:
     }
 };
 
+// The document exactly as PlainXmlText writes it, read straight from its bytes, in the
+// order written: it reads a large book in a fraction of the general readers' time. Anything
+// else, well-formed or not, valid or not, gives no document, and the general readers decide;
+// what it does take, they read alike.
+class WrittenFormReader
+{
+public:
+    explicit WrittenFormReader(const QByteArray& xml)
+        : m_next(xml.constData()), m_end(xml.constData() + xml.size())
+    {
+    }
+
+    std::unique_ptr<RegxDocument> read()
+    {
+        try {
+            auto document = std::make_unique<RegxDocument>();
+            readRoot(*document);
+            return document;
+        } catch (const Elsewise&) {
+            return nullptr;
+        }
+    }
+
+private:
+    struct Elsewise {};
+
+    const char* m_next;
+    const char* const m_end;
+
+    bool skip(QLatin1String text)
+    {
+        if (m_end - m_next < text.size() || std::memcmp(m_next, text.data(), size_t(text.size())) != 0)
+            return false;
+        m_next += text.size();
+        return true;
+    }
+
+    void expect(QLatin1String text)
+    {
+        if (!skip(text))
+            throw Elsewise();
+    }
+
+    // The bytes of a value up to its closing quote, which is passed. Bytes that a full reader
+    // would change (line breaks and tabs) or refuse (markup) are left to it.
+    QLatin1String value()
+    {
+        const char* const start = m_next;
+        while (m_next < m_end && uchar(*m_next) >= 0x20 && *m_next != '"' && *m_next != '<')
+            ++m_next;
+        if (m_next == m_end || *m_next != '"')
+            throw Elsewise();
+        return QLatin1String(start, int(m_next++ - start));
+    }
+
+    QLatin1String attribute(QLatin1String nameAndQuote)
+    {
+        expect(nameAndQuote);
+        return value();
+    }
+
+    static QString text(QLatin1String raw)
+    {
+        bool ascii = true;
+        for (const char c : raw) {
+            if (uchar(c) >= 0x80 || c == '&') {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii)
+            return QString(raw);
+        const QString text = strict_utf8(with_entities(raw));
+        if (!is_xml_text(text))
+            throw Elsewise();
+        return text;
+    }
+
+    // The value with the escapes that the writer uses replaced by their characters.
+    static QByteArray with_entities(QLatin1String raw)
+    {
+        static const struct {
+            QLatin1String text;
+            char value;
+        } entities[] = { { QLatin1String("&lt;"), '<' },   { QLatin1String("&gt;"), '>' },
+                         { QLatin1String("&amp;"), '&' },  { QLatin1String("&quot;"), '"' },
+                         { QLatin1String("&apos;"), '\'' }, { QLatin1String("&#9;"), '\t' },
+                         { QLatin1String("&#10;"), '\n' }, { QLatin1String("&#13;"), '\r' } };
+        QByteArray bytes;
+        bytes.reserve(raw.size());
+        for (int i = 0; i < raw.size();) {
+            if (raw[i] != QLatin1Char('&')) {
+                bytes.append(raw.data()[i++]);
+                continue;
+            }
+            const QLatin1String rest = raw.mid(i);
+            int matched = 0;
+            for (const auto& entity : entities) {
+                if (rest.startsWith(entity.text)) {
+                    bytes.append(entity.value);
+                    matched = entity.text.size();
+                    break;
+                }
+            }
+            if (matched == 0)
+                throw Elsewise();
+            i += matched;
+        }
+        return bytes;
+    }
+
+    // The whole text, or none when a byte sequence is not UTF-8; a byte-order mark stays the
+    // character it is.
+    static QString strict_utf8(const QByteArray& bytes)
+    {
+        QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+        const QString text = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars != 0 || state.remainingChars != 0)
+            throw Elsewise();
+        return text;
+    }
+
+    static int integer(QLatin1String raw)
+    {
+        int number = 0;
+        if (!plain_integer(raw, number))
+            throw Elsewise();
+        return number;
+    }
+
+    static QDate date(QLatin1String raw)
+    {
+        const QDate date = iso_date(raw);
+        if (!date.isValid())
+            throw Elsewise();
+        return date;
+    }
+
+    void readRoot(RegxDocument& document)
+    {
+        expect(QLatin1String(RegxPlainReader::declaration));
+        expect(QLatin1String("\n<regx version=\"1\" application=\""));
+        text(value());
+        expect(QLatin1String(">"));
+        readOwner(*document.docOwner());
+        while (skip(QLatin1String("\n    <subject name=\"")))
+            readSubject(document);
+        expect(QLatin1String("\n</regx>"));
+        for (; m_next < m_end; ++m_next) {
+            if (*m_next != ' ' && *m_next != '\n' && *m_next != '\r' && *m_next != '\t')
+                throw Elsewise();
+        }
+    }
+
+    void readOwner(Owner& owner)
+    {
+        const QString name = text(attribute(QLatin1String("\n    <owner name=\"")));
+        const QString surname = text(attribute(QLatin1String(" surname=\"")));
+        const QString school = text(attribute(QLatin1String(" school=\"")));
+        const int year = integer(attribute(QLatin1String(" year=\"")));
+        const int termType = integer(attribute(QLatin1String(" termType=\"")));
+        const QDate firstTermEnd = date(attribute(QLatin1String(" firstTermEnd=\"")));
+        expect(QLatin1String("/>"));
+        if (!is_valid_year(year) || !is_valid_term_type(termType))
+            throw Elsewise();
+        owner.name(name);
+        owner.surname(surname);
+        owner.school(school);
+        owner.year(year);
+        owner.termType(static_cast<TermType>(termType));
+        owner.firstTermEnd(firstTermEnd);
+    }
+
+    void readSubject(RegxDocument& document)
+    {
+        const QString name = text(value());
+        const int profType = integer(attribute(QLatin1String(" profType=\"")));
+        if (!is_valid_prof_type(profType))
+            throw Elsewise();
+        document.addSubject(name);
+        Subject* subject = document.subjectAt(document.subjectsCount() - 1);
+        subject->profType(static_cast<ProfType>(profType));
+        if (skip(QLatin1String("/>")))
+            return;
+        expect(QLatin1String(">"));
+        while (skip(QLatin1String("\n        <mark value=\"")))
+            subject->addMark(readMark());
+        expect(QLatin1String("\n    </subject>"));
+    }
+
+    Mark readMark()
+    {
+        double value = 0.0;
+        if (!plain_decimal(this->value(), value) || !is_valid_mark_value(value))
+            throw Elsewise();
+        const int type = integer(attribute(QLatin1String(" type=\"")));
+        if (!is_valid_mark_type(type))
+            throw Elsewise();
+        const QDate markDate = date(attribute(QLatin1String(" date=\"")));
+        const QString description = text(attribute(QLatin1String(" description=\"")));
+        expect(QLatin1String("/>"));
+        return Mark(value, static_cast<MarkType>(type), markDate, description);
+    }
+};
+
 void check_text(const QString& text)
 {
     if (!is_xml_text(text))
@@ -630,6 +871,8 @@ QByteArray RegxXml::toXml(const RegxDocument& document)
 
 std::unique_ptr<RegxDocument> RegxXml::fromXml(const QByteArray& xml)
 {
+    if (std::unique_ptr<RegxDocument> document = WrittenFormReader(xml).read())
+        return document;
     try {
         return DocumentParser<PlainElements>(xml).parse();
     } catch (const RegxPlainReader::NotPlain&) {

@@ -49,7 +49,8 @@ public:
 
     // Called with the content unpacked so far each time it has grown while the program still
     // runs, so that the caller can start on a content that may be whole while the program
-    // ends; only the result tells whether it was.
+    // ends; only the result tells whether it was. The content only grows at its end: what
+    // one call saw is the start of the next one's and of the result's.
     using ContentWatcher = std::function<void(const QByteArray& content)>;
 
     // Unpacks the archive's items, one after the other, into result.data, never more than

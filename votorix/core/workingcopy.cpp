@@ -45,6 +45,9 @@ bool move_into_place(const QByteArray& part, const QByteArray& path, bool repeat
 QString write_whole_file(const QString& path, const QByteArray& content, bool repeatsDisk = false)
 {
     const QString part = part_name(path);
+    // The old copy that an exchange left there goes first: a file cut short and written again
+    // is sent to the disk as soon as it is closed, which costs more than writing the copy.
+    QFile::remove(part);
     const QString error = SafeFile::write(part, content, false);
     if (!error.isEmpty())
         return error;

@@ -2,6 +2,7 @@
 // takes must be well-formed XML that Qt's reader decodes alike.
 
 #include "regxplainreader.h"
+#include "xmlmutations.h"
 
 #include <QRandomGenerator>
 #include <QXmlStreamReader>
@@ -101,30 +102,6 @@ QByteArray replaced(const char* before, const QByteArray& after)
     return xml.replace(before, after);
 }
 
-// Pieces that trouble readers: marks, quotes, entities, names, bytes that are not UTF-8
-// and characters that XML does not take.
-const QList<QByteArray> troublemakers = {
-    "\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xEF\xBF\xBD", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80",
-    "\xF0\x9F\x8E\x93", "\xC3", "\"", "'", "<", ">", "&", "&amp;", "&#38;", "&lt", "=", " ", "\t", "\n", "\r",
-    QByteArray(1, '\0'), "\x01", "\x7F", "/", "/>", "</regx>", "<a>", " x=\"1\"", " name=\"2\"", "xmlns", ":", "-",
-    "1", "a", "]]>", "<!--", "?>"
-};
-
-QByteArray mutated(QRandomGenerator& random)
-{
-    QByteArray xml = sample;
-    const int changes = 1 + random.bounded(3);
-    for (int i = 0; i < changes; ++i) {
-        const int at = random.bounded(xml.size() + 1);
-        const QByteArray piece = troublemakers.at(random.bounded(troublemakers.size()));
-        if (random.bounded(2) == 0)
-            xml.insert(at, piece);
-        else
-            xml.replace(at, qMin(piece.size(), xml.size() - at), piece);
-    }
-    return xml;
-}
-
 } // namespace
 
 class TestPlainReader : public QObject
@@ -170,7 +147,7 @@ void TestPlainReader::mutationsReadAlikeOrAreHandedOn()
     QRandomGenerator random(20261227);
     int taken = 0;
     for (int i = 0; i < 50000; ++i) {
-        const QByteArray xml = mutated(random);
+        const QByteArray xml = mutated(random, sample);
         check_agreement(xml);
         if (QTest::currentTestFailed()) {
             qWarning("differs on: %s", xml.toPercentEncoding(" <>=\"/?!:-.\n").constData());

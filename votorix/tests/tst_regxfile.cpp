@@ -4,8 +4,10 @@
 #include "regxexception.h"
 #include "regxreader.h"
 #include "regxwriter.h"
+#include "regxxml.h"
 #include "settingsmanager.h"
 #include "sevenzipprogram.h"
+#include "xmlmutations.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -157,12 +159,15 @@ private slots:
     void unusableTarget();
 
     void hugeContentIsRefusedBeforeReachingTheDisk();
+    void trailingSpaceStaysOutOfTheWorkingCopy_data();
+    void trailingSpaceStaysOutOfTheWorkingCopy();
     void folderIsNamedAsAFolder();
     void programEndedBySignalIsNamed_data();
     void programEndedBySignalIsNamed();
     void writtenXmlKeepsItsForm();
     void otherFormsReadAlike_data();
     void otherFormsReadAlike();
+    void writtenFormReadsAsTheFullReaderReadsIt();
 
 private:
     QTemporaryDir m_root;
@@ -694,6 +699,37 @@ void TestRegxFile::hugeContentIsRefusedBeforeReachingTheDisk()
     QCOMPARE(file_bytes(SettingsManager::tempFileName()), workingCopy);
 }
 
+void TestRegxFile::trailingSpaceStaysOutOfTheWorkingCopy_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("workingCopy");
+    auto document = sample_document();
+    writeDocument(*document, docPath(QStringLiteral("campione.regx")));
+    const QByteArray plain = file_bytes(SettingsManager::tempFileName());
+    QVERIFY(plain.endsWith("</regx>\n"));
+    const QByteArray blanks = QByteArray(" \t\r\n").repeated(100000);
+    QTest::newRow("as written") << plain << plain;
+    QTest::newRow("blanks after the root") << plain + blanks << plain;
+    QTest::newRow("crlf line ends") << QByteArray(plain).replace("\n", "\r\n") + blanks
+                                    << QByteArray(plain).replace("\n", "\r\n");
+    QTest::newRow("no line end") << plain.left(plain.size() - 1) + blanks << plain.left(plain.size() - 1);
+    // Blanks in another encoding are not bytes of blanks: the content stays whole.
+    const QByteArray utf16 = utf16_document(QString::fromUtf8(plain).replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"))
+                                            + QStringLiteral("   \n"));
+    QTest::newRow("utf-16") << utf16 << utf16;
+}
+
+// Blanks after the document are no part of it, however many the archive holds.
+void TestRegxFile::trailingSpaceStaysOutOfTheWorkingCopy()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, workingCopy);
+    const QString path = makeArchive(QStringLiteral("spazi.regx"), { { QStringLiteral("temp.xml"), content } });
+    std::unique_ptr<RegxDocument> opened(RegxReader::readFile(path, nullptr));
+    QCOMPARE(file_bytes(SettingsManager::tempFileName()), workingCopy);
+    compare_documents(*opened, *sample_document());
+}
+
 void TestRegxFile::folderIsNamedAsAFolder()
 {
     const QString folder = docPath(QStringLiteral("x.regx"));
@@ -802,6 +838,57 @@ void TestRegxFile::otherFormsReadAlike()
     const auto actual = readWorkingCopy(xml);
     compare_documents(*actual, *expected);
     QCOMPARE(actual->subjectAt(0)->markAt(0)->description(), QStringLiteral("a&b"));
+}
+
+namespace {
+
+// The document in the written form, or "refused".
+QByteArray outcome_of_reading(const QByteArray& xml)
+{
+    try {
+        return RegxXml::toXml(*RegxXml::fromXml(xml));
+    } catch (const RegxException&) {
+        return "refused";
+    }
+}
+
+} // namespace
+
+// The written form is read by a reader of its own. Damaged or not, it reads as the full reader
+// reads it, to which a byte-order mark in front leaves the document.
+void TestRegxFile::writtenFormReadsAsTheFullReaderReadsIt()
+{
+    RegxDocument document;
+    document.docOwner()->name(QStringLiteral("Zoë \"&<>'"));
+    document.docOwner()->surname(QStringLiteral("a\tb\nc\r"));
+    document.docOwner()->school(QStringLiteral("🎓 \u00A0\u0085"));
+    document.docOwner()->firstTermEnd(QDate(2025, 1, 31));
+    document.addSubject(QStringLiteral("Mate"));
+    document.addSubject(QString());
+    document.addSubject(QStringLiteral("Storia"));
+    document.subjectAt(0)->profType(StrictProf);
+    document.subjectAt(0)->addMark(Mark(7.25, Written, QDate(2024, 10, 1), QStringLiteral("a&b ]]> x")));
+    document.subjectAt(0)->addMark(Mark(10, Oral, QDate(2025, 2, 28), QString()));
+    document.subjectAt(2)->addMark(Mark(6.5, Practical, QDate(2025, 5, 5), QStringLiteral("日本語 🎓")));
+    const QByteArray written = RegxXml::toXml(document);
+    const QByteArray byteOrderMark = "\xEF\xBB\xBF";
+    QCOMPARE(outcome_of_reading(written), written);
+    QCOMPARE(outcome_of_reading(byteOrderMark + written), written);
+
+    const int declaration = written.indexOf('\n');
+    QRandomGenerator random(20261228);
+    int taken = 0;
+    for (int i = 0; i < 50000; ++i) {
+        const QByteArray xml = mutated(random, written, declaration);
+        const QByteArray read = outcome_of_reading(xml);
+        if (read != outcome_of_reading(byteOrderMark + xml)) {
+            QFAIL(qPrintable(QStringLiteral("read otherwise: ") + QString::fromLatin1(xml.toPercentEncoding(" <>=\"/?!:-.\n"))));
+        }
+        if (read != "refused")
+            ++taken;
+    }
+    // The check means something only when many of them are taken.
+    QVERIFY2(taken > 1000, qPrintable(QString::number(taken)));
 }
 
 QTEST_GUILESS_MAIN(TestRegxFile)
