@@ -155,7 +155,10 @@ QString make_own_folder(const QString& userFolder, std::unique_ptr<InstanceLock>
     }
     const QString path = userFolder + QLatin1Char('/') + own_folder_pattern
                          + QString::number(QCoreApplication::applicationPid());
-    WorkingFolder::makePrivate(path);
+    if (WorkingFolder::makePrivate(path)) {
+        lock = std::make_unique<InstanceLock>(path + lock_name);
+        lock->tryLock();
+    }
     return path;
 }
 

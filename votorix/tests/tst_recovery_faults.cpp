@@ -182,23 +182,26 @@ void TestRecoveryFaults::editsReachTheWorkingCopy()
     QCOMPARE(recovered.subjectAt(recovered.subjectsCount() - 1)->name(), QString("Chimica"));
 }
 
-// Two instances ended without closing their documents, a third one still runs: the copies of
-// the two are offered one after the other, the running one's is not touched.
+// Two instances ended without closing their documents (the second one's was protected), a
+// third one still runs: the copies of the two are offered one after the other, the running
+// one's is not touched.
 void TestRecoveryFaults::copiesOfEndedInstancesAreOfferedInTurn()
 {
     for (const QString name : { "instance-Ended1", "instance-Ended2", "instance-Running" }) {
         make_private_dir(workingFolder + "/" + name);
         write_bytes(workingFolder + "/" + name + "/temp.xml", document_xml(name));
     }
+    write_bytes(workingFolder + "/instance-Ended2/temp.xml.protected", QByteArray());
     QLockFile running(workingFolder + "/instance-Running/votorix.lock");
     QVERIFY(running.tryLock(0));
 
     ModalAnswerer answers;
-    answers.button(QMessageBox::No).button(QMessageBox::Yes);
+    answers.button(QMessageBox::No).button(QMessageBox::Yes).button(QMessageBox::Ok).input("", false);
     MainWindow window;
     QVERIFY(answers.done());
-    QCOMPARE(answers.titles, (QStringList{ "Crash", "Crash" }));
+    QCOMPARE(answers.titles, (QStringList{ "Crash", "Crash", "File protetto", "Inserisci la password" }));
     QCOMPARE(first_subject(window), QString("instance-Ended2"));
+    QVERIFY(window.currentDocument()->isProtectionPending());
     QVERIFY(!QFileInfo::exists(workingFolder + "/instance-Ended1"));
     QVERIFY(!QFileInfo::exists(workingFolder + "/instance-Ended2"));
     QCOMPARE(file_bytes(workingFolder + "/instance-Running/temp.xml"), document_xml("instance-Running"));
