@@ -320,7 +320,8 @@ void TestSettings::secondInstanceFolderStaysOnlyWithACopy()
 // TMPDIR naming a folder that does not exist counts as no TMPDIR at all.
 void TestSettings::missingTemporaryPathFallsBackToTmp()
 {
-    const QStringList candidates = { QStringLiteral("/tmp/VXTemp"), QStringLiteral("/VXTemp") };
+    const QStringList candidates = { QStringLiteral("/tmp/VXTemp"), QStringLiteral("/tmp/VXTemp-%1").arg(::geteuid()),
+                                     QStringLiteral("/VXTemp") };
     QStringList made;
     for (const QString& candidate : candidates) {
         if (!QFileInfo::exists(candidate))

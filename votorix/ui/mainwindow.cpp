@@ -369,8 +369,8 @@ void MainWindow::setAsideUnreadableCopy()
         return;
     }
     QMessageBox::information(this, "Ripristino non riuscito",
-                             "Il file da ripristinare non è leggibile e non verrà più proposto. "
-                             "Una sua copia è stata messa da parte in:\n" + QDir::toNativeSeparators(path),
+                             "Il file da ripristinare non è leggibile e non verrà più proposto: è stato messo "
+                             "da parte in:\n" + QDir::toNativeSeparators(path),
                              QMessageBox::Ok);
 }
 
