@@ -500,7 +500,9 @@ void TestMainWindow::recoveryOfADamagedCopy()
     QCOMPARE(answers.titles, (QStringList{"Crash", "Errore!", "Ripristino non riuscito"}));
     QVERIFY(!window->currentDocument());
     QCOMPARE(window->stackedWidget->currentIndex(), 0);
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/non-ripristinati").removeRecursively();
+    const QString setAside = answers.texts.value(2).section('\n', -1);
+    QVERIFY(QFile::remove(setAside));
+    QDir().rmdir(QFileInfo(setAside).absolutePath());
 }
 
 void TestMainWindow::startFileOpensAtStart()

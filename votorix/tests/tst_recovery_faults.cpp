@@ -275,14 +275,16 @@ void TestRecoveryFaults::unreadableCopyIsSetAsideOnce()
         QCOMPARE(answers.titles, (QStringList{ "Crash", "Errore!", "Ripristino non riuscito" }));
         QVERIFY(!window.currentDocument());
         QVERIFY(!WorkingCopy::exists());
+        // The notice ends with the path.
+        const QString path = answers.texts.value(2).section('\n', -1);
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/non-ripristinati";
-        const QStringList setAside = QDir(folder).entryList(QDir::Files);
-        QCOMPARE(setAside.size(), 1);
-        const QString path = folder + "/" + setAside.first();
-        QVERIFY2(answers.texts.value(2).contains(path), qPrintable(answers.texts.value(2)));
+        QCOMPARE(QFileInfo(path).absolutePath(), folder);
         QCOMPARE(file_bytes(path), broken);
-        QCOMPARE(QFile(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
-        QDir(folder).removeRecursively();
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0700));
+        QVERIFY(QFile::remove(path));
+        QDir().rmdir(folder);
     }
     ModalAnswerer answers;
     MainWindow window;
