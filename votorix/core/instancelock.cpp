@@ -74,8 +74,11 @@ void InstanceLock::unlock()
 {
     if (!isLocked())
         return;
-    // Removed while still held, so that nobody takes a lock on a file about to go.
-    ::unlink(QFile::encodeName(m_path).constData());
+    // Removed while still held, so that nobody takes a lock on a file about to go; a file
+    // that took its place since is another holder's.
+    const QByteArray path = QFile::encodeName(m_path);
+    if (same_file(m_fd, path))
+        ::unlink(path.constData());
     ::close(m_fd);
     m_fd = -1;
 }
