@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdlib>
@@ -63,9 +64,10 @@ QString unique_user_folder(const QString& base)
             return path;
     }
     QByteArray pattern = QFile::encodeName(base + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return per_user_name(base);
-    return QFile::decodeName(pattern);
+    if (::mkdtemp(pattern.data()) != nullptr)
+        return QFile::decodeName(pattern);
+    // Nothing can be made here: a name nobody could have planted, where every write fails.
+    return base + QLatin1Char('/') + prefix + QString::number(QRandomGenerator::global()->generate64(), 36);
 }
 
 QString choose_user_folder(const QString& base)
