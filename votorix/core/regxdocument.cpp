@@ -37,6 +37,7 @@ void RegxDocument::setChanged()
         setStatus(New);
     else if (m_status == Saved)
         setStatus(Unsaved);
+    emit contentEdited();
 }
 
 QString RegxDocument::filePath() const { return m_filePath; }

@@ -40,7 +40,8 @@ public:
     bool isChanged() const;
     // Emits documentChanged() for New and Unsaved, documentSaved() for Created and Saved.
     void setStatus(FileStatus status);
-    // Created becomes New, Saved becomes Unsaved (emitting documentChanged()); else nothing.
+    // Created becomes New, Saved becomes Unsaved (emitting documentChanged()); else the
+    // status stays. Every call emits contentEdited().
     void setChanged();
 
     QString filePath() const;
@@ -87,6 +88,8 @@ public:
 signals:
     void documentChanged();
     void documentSaved();
+    // The content changed, whatever the status was.
+    void contentEdited();
 
 private:
     Owner m_owner;

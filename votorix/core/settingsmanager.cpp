@@ -5,12 +5,12 @@
 #include "regxexception.h"
 #include "safefile.h"
 #include "updates.h"
+#include "workingfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -19,10 +19,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace settings {
 
@@ -188,121 +185,32 @@ QString read_string(const QSettings& store, const QString& key, const QString& f
     return value.isValid() ? value.toString() : fallback;
 }
 
-// A directory is private when it is a real directory (not a link), ours, and closed to
-// group and others. An own directory with looser bits is tightened.
-bool make_private_dir(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat status {};
-    if (::lstat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
-        return false;
-    if ((status.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        return false;
-    return true;
-}
-
 QString with_separator(const QString& path)
 {
     return QDir::toNativeSeparators(path + QLatin1Char('/'));
-}
-
-QString shared_temp_dir()
-{
-    return QDir::tempPath() + QStringLiteral("/VXTemp");
-}
-
-QString per_user_temp_dir()
-{
-    return shared_temp_dir() + QLatin1Char('-') + QString::number(::geteuid());
-}
-
-// The private directory of this user: the shared name when it is ours, else the per-user one.
-QString user_temp_dir()
-{
-    if (make_private_dir(shared_temp_dir()))
-        return shared_temp_dir();
-    make_private_dir(per_user_temp_dir());
-    return per_user_temp_dir();
-}
-
-// One running instance owns the user's working directory (and so its working copy and the
-// recovery of a copy left by a crash); the lock of a dead instance is taken over. Other
-// instances work in a directory of their own inside it, removed when they end, so that no
-// two instances ever write the same working copy.
-struct WorkingDirectory
-{
-    std::unique_ptr<QLockFile> lock;
-    std::unique_ptr<QTemporaryDir> instanceDir;
-    QString path;
-};
-
-// Scratch folders left by an instance that was killed while it saved or exported. Only the
-// owner of the directory may remove them: no other instance writes there.
-void remove_leftover_scratch(const QString& userDir)
-{
-    const QStringList patterns = { QStringLiteral("pack-*"), QStringLiteral("scratch-*") };
-    const QFileInfoList leftovers = QDir(userDir).entryInfoList(patterns, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo& leftover : leftovers) {
-        if (!leftover.isSymLink())
-            QDir(leftover.absoluteFilePath()).removeRecursively();
-    }
-}
-
-std::map<QString, WorkingDirectory>& working_directories()
-{
-    static std::map<QString, WorkingDirectory> directories;
-    return directories;
-}
-
-QString instance_working_dir(const QString& userDir)
-{
-    WorkingDirectory& directory = working_directories()[userDir];
-    const QString lockFile = userDir + QStringLiteral("/votorix.lock");
-    const bool stillOwned = directory.instanceDir || QFileInfo::exists(lockFile);
-    if (!directory.path.isEmpty() && QFileInfo(directory.path).isDir() && stillOwned)
-        return directory.path;
-    directory.instanceDir.reset();
-    directory.lock = std::make_unique<QLockFile>(lockFile);
-    directory.lock->setStaleLockTime(0);  // stale only when its owner is gone, whatever its age
-    if (directory.lock->tryLock(0)) {
-        if (directory.path.isEmpty())
-            remove_leftover_scratch(userDir);
-        directory.path = userDir;
-        return directory.path;
-    }
-    directory.instanceDir = std::make_unique<QTemporaryDir>(userDir + QStringLiteral("/instance-XXXXXX"));
-    if (directory.instanceDir->isValid()) {
-        directory.path = directory.instanceDir->path();
-    } else {
-        directory.path = userDir + QStringLiteral("/instance-") + QString::number(QCoreApplication::applicationPid());
-        make_private_dir(directory.path);
-    }
-    return directory.path;
 }
 
 } // namespace
 
 QString SettingsManager::tempDir()
 {
-    return with_separator(instance_working_dir(user_temp_dir()));
+    return with_separator(WorkingFolder::path());
 }
 
 void SettingsManager::releaseTempDir()
 {
-    working_directories().clear();
+    WorkingFolder::release();
 }
 
 QString SettingsManager::tempFileName()
 {
-    return tempDir() + QStringLiteral("temp.xml");
+    return tempDir() + WorkingFolder::copyName();
 }
 
 QString SettingsManager::privateTempDir()
 {
     const QString dir = tempDir();
-    if (!make_private_dir(QDir::cleanPath(QDir::fromNativeSeparators(dir))))
+    if (!WorkingFolder::makePrivate(QDir::cleanPath(QDir::fromNativeSeparators(dir))))
         throw RegxException(QStringLiteral("Impossibile usare la cartella di lavoro %1!").arg(dir));
     return dir;
 }

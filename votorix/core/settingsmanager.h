@@ -37,13 +37,12 @@ class SettingsManager
 public:
     SettingsManager() = delete;
 
-    // The working directory (system temporary path + "/VXTemp/"). It is created on demand
-    // with mode 0700; when that name is taken by something that is not our own private
-    // directory, "/VXTemp-<uid>/" is used instead.
+    // This instance's working directory (WorkingFolder::path()): the system temporary path
+    // + "/VXTemp/" while it is the user's private folder and this instance holds it.
     static QString tempDir();
-    // Gives the working directory up: the lock goes, and a second instance's own folder with
-    // it; the next tempDir() takes it anew. Called at the end, while the directory is still
-    // there, and before anything removes it.
+    // Gives the working directory up (WorkingFolder::release()); the next tempDir() takes it
+    // anew. Called at the end, while the directory is still there, and before anything
+    // removes it.
     static void releaseTempDir();
     // The XML working copy of the open document.
     static QString tempFileName();

@@ -4,8 +4,13 @@
 #include "regxxml.h"
 #include "safefile.h"
 #include "settingsmanager.h"
+#include "workingfolder.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
@@ -59,6 +64,43 @@ QString write_whole_file(const QString& path, const QByteArray& content, bool re
     return QString();
 }
 
+enum class Leftover { Taken, None, Kept };
+
+// The copy a folder holds, moved into this instance's place: the mark of a protection is
+// made before the copy arrives, so that no interruption leaves the copy without it.
+Leftover take_copy_from(const QString& folder)
+{
+    const QString copy = folder + QLatin1Char('/') + WorkingFolder::copyName();
+    const QFileInfo info(copy);
+    if (!info.isFile() || info.isSymLink())
+        return Leftover::None;
+    WorkingCopy::remove();
+    if (QFileInfo::exists(copy + QStringLiteral(".protected"))
+        && !write_whole_file(WorkingCopy::protectionMarkName(), QByteArray()).isEmpty())
+        return Leftover::Kept;
+    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(SettingsManager::tempFileName()).constData()) != 0) {
+        QFile::remove(WorkingCopy::protectionMarkName());
+        return Leftover::Kept;
+    }
+    return Leftover::Taken;
+}
+
+QString set_aside_folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/non-ripristinati");
+}
+
+// A name no copy set aside before has taken.
+QString set_aside_name(const QString& folder)
+{
+    const QString stem = folder + QStringLiteral("/temp-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem + QStringLiteral(".xml");
+    for (int number = 2; QFileInfo::exists(name); ++number)
+        name = stem + QLatin1Char('-') + QString::number(number) + QStringLiteral(".xml");
+    return name;
+}
+
 } // namespace
 
 QString WorkingCopy::replace(const QByteArray& xml, bool isProtected, bool repeatsDisk)
@@ -99,4 +141,41 @@ void WorkingCopy::remove()
 QString WorkingCopy::protectionMarkName()
 {
     return SettingsManager::tempFileName() + QStringLiteral(".protected");
+}
+
+bool WorkingCopy::takeNextLeftover()
+{
+    if (exists())
+        return true;
+    for (QString folder = WorkingFolder::claimLeftover(); !folder.isEmpty(); folder = WorkingFolder::claimLeftover()) {
+        const Leftover leftover = take_copy_from(folder);
+        // A copy that could not be moved stays in its folder for a later start.
+        if (leftover != Leftover::Kept)
+            WorkingFolder::removeLeftover(folder);
+        if (leftover == Leftover::Taken)
+            return true;
+    }
+    return false;
+}
+
+QString WorkingCopy::setAside(QString* error)
+{
+    const QString folder = set_aside_folder();
+    QFile copy(SettingsManager::tempFileName());
+    errno = 0;
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath()) || !WorkingFolder::makePrivate(folder)) {
+        *error = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EACCES));
+        return QString();
+    }
+    if (!copy.open(QIODevice::ReadOnly)) {
+        *error = copy.errorString();
+        return QString();
+    }
+    const QByteArray content = copy.readAll();
+    const QString name = set_aside_name(folder);
+    *error = SafeFile::write(name, content, true);
+    if (!error->isEmpty())
+        return QString();
+    remove();
+    return name;
 }

@@ -26,6 +26,14 @@ public:
     static bool wasProtected();
     static void remove();
     static QString protectionMarkName();
+    // Brings the next copy left by an instance that ended without closing its document into
+    // this instance's place (this instance's own left-over copy first), with its protection
+    // mark; false when none is left. The folder it came from goes.
+    static bool takeNextLeftover();
+    // Moves the working copy out of the way of later starts into a private folder of the
+    // user's data, where it stays for the user; returns its new path, or an empty one with
+    // the system's reason in error (the copy then stays where it is).
+    static QString setAside(QString* error);
 };
 
 #endif // WORKINGCOPY_H

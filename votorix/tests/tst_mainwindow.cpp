@@ -20,24 +20,6 @@
 
 namespace {
 
-// Lets the new-document wizard make a document from the template (an empty one unless
-// named otherwise): no name, no password.
-void accept_empty_wizard(ModalAnswerer& answers, const QString& templateName = "Modello Vuoto")
-{
-    answers.then([&answers, templateName](QWidget* w) {
-        auto* wizard = qobject_cast<NewFileDialog*>(w);
-        if (!wizard) {
-            answers.unexpected << w->metaObject()->className();
-            w->close();
-            return;
-        }
-        auto* templates = wizard->findChild<QComboBox*>("comboBox");
-        templates->setCurrentIndex(templates->findText(templateName));
-        wizard->findChild<QPushButton*>("pushButton_4")->click();
-        wizard->findChild<QPushButton*>("pushButton")->click();
-    });
-}
-
 QString message_of_open(const QString& path)
 {
     try {
@@ -511,12 +493,16 @@ void TestMainWindow::recoveryOfADamagedCopy()
     copy.close();
 
     ModalAnswerer answers;
-    answers.button(QMessageBox::Yes).button(QMessageBox::Ok);
+    answers.button(QMessageBox::Yes).button(QMessageBox::Ok).button(QMessageBox::Ok);
     auto window = newWindow(answers);
     QVERIFY(answers.done());
-    QCOMPARE(answers.titles, (QStringList{"Crash", "Errore!"}));
+    // The damaged copy is set aside and the user told where.
+    QCOMPARE(answers.titles, (QStringList{"Crash", "Errore!", "Ripristino non riuscito"}));
     QVERIFY(!window->currentDocument());
     QCOMPARE(window->stackedWidget->currentIndex(), 0);
+    const QString setAside = answers.texts.value(2).section('\n', -1);
+    QVERIFY(QFile::remove(setAside));
+    QDir().rmdir(QFileInfo(setAside).absolutePath());
 }
 
 void TestMainWindow::startFileOpensAtStart()

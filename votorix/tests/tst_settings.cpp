@@ -60,6 +60,9 @@ private slots:
     void foreignWorkingDirectoryIsAvoided_data();
     void foreignWorkingDirectoryIsAvoided();
     void releasedWorkingDirectoryKeepsNoLock();
+    void secondInstanceFolderStaysOnlyWithACopy_data();
+    void secondInstanceFolderStaysOnlyWithACopy();
+    void missingTemporaryPathFallsBackToTmp();
 
 private:
     QTemporaryDir m_root;
@@ -287,6 +290,51 @@ void TestSettings::releasedWorkingDirectoryKeepsNoLock()
     SettingsManager::releaseTempDir();
     qInstallMessageHandler(previous);
     QCOMPARE(warnings, QStringList());
+}
+
+void TestSettings::secondInstanceFolderStaysOnlyWithACopy_data()
+{
+    QTest::addColumn<bool>("withCopy");
+    QTest::newRow("working copy left for recovery") << true;
+    QTest::newRow("nothing to recover") << false;
+}
+
+// Ended while another instance holds the user's folder: its own folder stays for the next
+// start when it holds a working copy, and goes when it holds nothing to recover.
+void TestSettings::secondInstanceFolderStaysOnlyWithACopy()
+{
+    QFETCH(bool, withCopy);
+    const QString shared = tmpPath() + QStringLiteral("/VXTemp");
+    QVERIFY(QDir().mkpath(shared));
+    QLockFile otherInstance(shared + QStringLiteral("/votorix.lock"));
+    QVERIFY(otherInstance.tryLock(0));
+    const QString own = QDir::cleanPath(SettingsManager::tempDir());
+    QVERIFY2(own.startsWith(shared + QStringLiteral("/instance-")), qPrintable(own));
+    if (withCopy)
+        write_text(SettingsManager::tempFileName(), "<regx/>");
+    SettingsManager::releaseTempDir();
+    QCOMPARE(QFileInfo::exists(own + QStringLiteral("/temp.xml")), withCopy);
+    QCOMPARE(QFileInfo::exists(own), withCopy);
+}
+
+// TMPDIR naming a folder that does not exist counts as no TMPDIR at all.
+void TestSettings::missingTemporaryPathFallsBackToTmp()
+{
+    const QStringList candidates = { QStringLiteral("/tmp/VXTemp"), QStringLiteral("/tmp/VXTemp-%1").arg(::geteuid()),
+                                     QStringLiteral("/VXTemp") };
+    QStringList made;
+    for (const QString& candidate : candidates) {
+        if (!QFileInfo::exists(candidate))
+            made << candidate;
+    }
+    qputenv("TMPDIR", QFile::encodeName(tmpPath() + QStringLiteral("/missing")));
+    const QString dir = SettingsManager::tempDir();
+    SettingsManager::releaseTempDir();
+    qputenv("TMPDIR", QFile::encodeName(tmpPath()));
+    for (const QString& candidate : made)
+        QDir().rmdir(candidate);
+    QVERIFY2(dir.startsWith(QStringLiteral("/tmp/VXTemp")), qPrintable(dir));
+    QVERIFY(!QFileInfo::exists(tmpPath() + QStringLiteral("/missing")));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

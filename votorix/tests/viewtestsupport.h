@@ -5,17 +5,20 @@
 // helper that answers the modal dialogs a code path opens, in order.
 
 #include "mainwindow.h"
+#include "newfiledialog.h"
 #include "regxdocument.h"
 #include "regxwriter.h"
 #include "settingsmanager.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
@@ -201,5 +204,23 @@ private:
     std::function<void()> again;
     int ticks = 0;
 };
+
+// Lets the new-document wizard make a document from the template (an empty one unless
+// named otherwise): no name, no password.
+inline void accept_empty_wizard(ModalAnswerer& answers, const QString& templateName = "Modello Vuoto")
+{
+    answers.then([&answers, templateName](QWidget* w) {
+        auto* wizard = qobject_cast<NewFileDialog*>(w);
+        if (!wizard) {
+            answers.unexpected << w->metaObject()->className();
+            w->close();
+            return;
+        }
+        auto* templates = wizard->findChild<QComboBox*>("comboBox");
+        templates->setCurrentIndex(templates->findText(templateName));
+        wizard->findChild<QPushButton*>("pushButton_4")->click();
+        wizard->findChild<QPushButton*>("pushButton")->click();
+    });
+}
 
 #endif // VIEWTESTSUPPORT_H

@@ -30,6 +30,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -54,6 +55,9 @@ int ask_about_changed_file(QWidget* parent, const QString& fileName)
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec();
 }
+
+// Edits reach the working copy this long after the first of them (ms).
+const int workingCopyDelay = 500;
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -63,7 +67,11 @@ MainWindow::MainWindow(QWidget* parent)
     , updatesChecker(new UpdatesChecker(this))
     , silentUpdates(true)
     , document(nullptr)
+    , workingCopyTimer(new QTimer(this))
 {
+    workingCopyTimer->setSingleShot(true);
+    workingCopyTimer->setInterval(workingCopyDelay);
+    connect(workingCopyTimer, &QTimer::timeout, this, &MainWindow::writeEditsToWorkingCopy);
     setupUi(this);
     initUI();
 
@@ -71,13 +79,7 @@ MainWindow::MainWindow(QWidget* parent)
     QDir().mkpath(SettingsManager::templateDir());
     QDir().mkpath(SettingsManager::localTemplateDir());
 
-    bool recovered = false;
-    if (WorkingCopy::exists()) {
-        recoverCrash();
-        // A copy still there without a document is one not yet dealt with (the program is
-        // being ended, or it could not be read): the start file must not unpack over it.
-        recovered = document != nullptr || WorkingCopy::exists();
-    }
+    const bool recovered = offerLeftoverCopies();
 
     SettingsManager::loadSettings();
     applySettings(recovered);
@@ -290,6 +292,10 @@ void MainWindow::connectDocument()
 {
     connect(document, SIGNAL(documentSaved()), this, SLOT(documentSaved()));
     connect(document, SIGNAL(documentChanged()), this, SLOT(documentChanged()));
+    connect(document, &RegxDocument::contentEdited, this, &MainWindow::followEdits);
+    // A document made from a template is changed before anyone listens.
+    if (document->isChanged())
+        followEdits();
 }
 
 void MainWindow::setDocument(RegxDocument* newDocument)
@@ -343,14 +349,47 @@ void MainWindow::recoverCrash()
     // Unanswered: the program is being ended, and the copy waits for the next start.
     if (answer != QMessageBox::Yes)
         return;
-    if (!open(SettingsManager::tempFileName()))
+    if (!open(SettingsManager::tempFileName())) {
+        setAsideUnreadableCopy();
         return;
+    }
     document->setStatus(New);
     setWindowTitle("Recovered.regx[*]");
     setWindowModified(true);
     actionSave->setEnabled(true);
     if (document->isProtectionPending())
         askPasswordOfRecoveredDocument();
+}
+
+// What every instance that ended without closing its document left is offered in turn, until
+// one is recovered; true when the start file must not be opened over it.
+bool MainWindow::offerLeftoverCopies()
+{
+    while (WorkingCopy::takeNextLeftover()) {
+        recoverCrash();
+        // A copy still there without a document is one not yet dealt with (the program is
+        // being ended, or it could not be set aside): the start file must not unpack over it.
+        if (document || WorkingCopy::exists())
+            return true;
+    }
+    return false;
+}
+
+// A copy that cannot be read would come back at every start: it goes where the user can
+// still find it.
+void MainWindow::setAsideUnreadableCopy()
+{
+    QString error;
+    const QString path = WorkingCopy::setAside(&error);
+    if (path.isEmpty()) {
+        QMessageBox::critical(this, "Errore!", "Impossibile mettere da parte il file da ripristinare: " + error,
+                              QMessageBox::Ok);
+        return;
+    }
+    QMessageBox::information(this, "Ripristino non riuscito",
+                             "Il file da ripristinare non è leggibile e non verrà più proposto: è stato messo "
+                             "da parte in:\n" + QDir::toNativeSeparators(path),
+                             QMessageBox::Ok);
 }
 
 // The working copy keeps no password: the recovered document gets it back from the user
@@ -379,6 +418,21 @@ void MainWindow::keepForRecovery()
         WorkingCopy::remove();
         return;
     }
+    writeEditsToWorkingCopy();
+}
+
+void MainWindow::followEdits()
+{
+    if (!workingCopyTimer->isActive())
+        workingCopyTimer->start();
+}
+
+void MainWindow::writeEditsToWorkingCopy()
+{
+    workingCopyTimer->stop();
+    // A saved document's copy is the one its save wrote.
+    if (!document || !document->isChanged())
+        return;
     try {
         // What a file could not carry would leave a copy that cannot be read back: the one
         // last written stays instead.

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLabel;
+class QTimer;
 class RegxDocument;
 class UpdatesChecker;
 
@@ -83,10 +84,16 @@ protected:
 
 private slots:
     void optionsAccepted();
+    // Unsaved edits go to the working copy shortly after they were made, so that the
+    // recovery after a crash finds them.
+    void followEdits();
+    void writeEditsToWorkingCopy();
 
 private:
     void initUI();
     void applySettings(bool recovered);
+    bool offerLeftoverCopies();
+    void setAsideUnreadableCopy();
     void setDocument(RegxDocument* newDocument);
     void askPasswordOfRecoveredDocument();
     void connectDocument();
@@ -112,6 +119,7 @@ private:
     UpdatesChecker* updatesChecker;
     bool silentUpdates;
     RegxDocument* document;
+    QTimer* workingCopyTimer;
 };
 
 #endif // MAINWINDOW_H
