@@ -285,6 +285,8 @@ ZolPropVariant ZolInputArchive::archiveProperty( ZolProperty property ) const {
 }
 
 ZolPropVariant ZolInputArchive::itemProperty( std::uint32_t index, ZolProperty property ) const {
+    // The engine's handlers read their item tables unchecked.
+    checkIndex( index, "Cannot get a property of the item at the index " );
     ZolPropVariant value;
     const HRESULT result = mInArchive->GetProperty( index, static_cast< PROPID >( property ), &value );
     if ( FAILED( result ) ) {
@@ -307,11 +309,14 @@ ZolPropVariant ZolInputArchive::itemProperty( std::uint32_t index, ZolProperty p
     return value;
 }
 
-ZolArchiveItemOffset ZolInputArchive::itemAtIndex( std::uint32_t index ) const {
+void ZolInputArchive::checkIndex( std::uint32_t index, const char* message ) const {
     if ( index >= itemsCount() ) {
-        throw ZolException( "Cannot get the item at the index " + std::to_string( index ),
-                            make_error_code( ZolError::InvalidIndex ) );
+        throw ZolException( message + std::to_string( index ), make_error_code( ZolError::InvalidIndex ) );
     }
+}
+
+ZolArchiveItemOffset ZolInputArchive::itemAtIndex( std::uint32_t index ) const {
+    checkIndex( index, "Cannot get the item at the index " );
     return ZolArchiveItemOffset{ index, this };
 }
 
@@ -333,10 +338,7 @@ void ZolInputArchive::test() const {
 
 void ZolInputArchive::testItem( std::uint32_t index ) const {
     const auto lock = mHandler.lockCalls();
-    if ( index >= itemsCount() ) {
-        throw ZolException( "Cannot test item at the index " + std::to_string( index ),
-                            make_error_code( ZolError::InvalidIndex ) );
-    }
+    checkIndex( index, "Cannot test item at the index " );
     throwIfDamaged();
     make_com< ExtractCallback >( *this )->run( { index }, true );
 }

@@ -100,9 +100,10 @@ class ZolInputArchive {
 
     ZolPropVariant archiveProperty( ZolProperty property ) const;
 
+    // These four throw ZolException with ZolError::InvalidIndex for an index not below
+    // itemsCount().
     ZolPropVariant itemProperty( std::uint32_t index, ZolProperty property ) const;
 
-    // Throws ZolException with ZolError::InvalidIndex for an index not below itemsCount().
     ZolArchiveItemOffset itemAtIndex( std::uint32_t index ) const;
 
     bool isItemFolder( std::uint32_t index ) const;
@@ -152,6 +153,9 @@ class ZolInputArchive {
 
   private:
     void openArchive( IInStream* inStream, ArchiveStartOffset startOffset );
+
+    // Throws ZolError::InvalidIndex, the message followed by the index, past the last item.
+    void checkIndex( std::uint32_t index, const char* message ) const;
 
     // Whether an item of a volume goes on in a further volume that was not given.
     bool continuesPastInput() const;
