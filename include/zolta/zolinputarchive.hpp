@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -31,7 +32,10 @@ enum struct ArchiveStartOffset : std::uint8_t {
 
 // An archive opened by the engine: its items and properties, testing and extraction.
 // The input (a file, the caller's buffer or stream) is read while the archive lives, so a
-// buffer or stream must outlive it; so must the handler whose settings it uses.
+// buffer or stream must outlive it; so must the handler whose settings it uses. Every call,
+// the opening included, holds the handler's lock (see ZolAbstractArchiveHandler); the item and
+// archive accessors may also be called from the callbacks of a running operation, on whichever
+// thread the engine runs them.
 class ZolInputArchive {
   public:
     class ConstIterator final {
@@ -153,6 +157,10 @@ class ZolInputArchive {
 
   private:
     void openArchive( IInStream* inStream, ArchiveStartOffset startOffset );
+
+    // The handler's lock for an accessor; none inside the engine's callbacks of an operation,
+    // which already holds it.
+    std::unique_lock< std::recursive_mutex > lockAccess() const;
 
     // Throws ZolError::InvalidIndex, the message followed by the index, past the last item.
     void checkIndex( std::uint32_t index, const char* message ) const;
