@@ -327,7 +327,7 @@ void ZolInputArchive::checkIndex( std::uint32_t index, const char* message ) con
     }
 }
 
-ZolArchiveItemOffset ZolInputArchive::itemAtIndex( std::uint32_t index ) const {
+ZolArchiveItemOffset ZolInputArchive::itemAtIndex( std::uint32_t index ) const& {
     checkIndex( index, "Cannot get the item at the index " );
     return ZolArchiveItemOffset{ index, this };
 }
@@ -409,7 +409,7 @@ void ZolInputArchive::extractTo( std::ostream& outStream, std::uint32_t index ) 
     make_com< StreamExtractCallback >( *this, outStream )->run( { data_item_index( *this, index ) }, false );
 }
 
-ZolInputArchive::ConstIterator ZolInputArchive::find( const tstring& path ) const {
+ZolInputArchive::ConstIterator ZolInputArchive::find( const tstring& path ) const& {
     const auto lock = lockAccess();
     return std::find_if( cbegin(), cend(), [ &path ]( const ZolArchiveItemOffset& item ) { return item.path() == path; } );
 }
@@ -419,19 +419,19 @@ bool ZolInputArchive::contains( const tstring& path ) const {
     return find( path ) != cend();
 }
 
-ZolInputArchive::ConstIterator ZolInputArchive::begin() const noexcept {
+ZolInputArchive::ConstIterator ZolInputArchive::begin() const& noexcept {
     return cbegin();
 }
 
-ZolInputArchive::ConstIterator ZolInputArchive::end() const {
+ZolInputArchive::ConstIterator ZolInputArchive::end() const& {
     return cend();
 }
 
-ZolInputArchive::ConstIterator ZolInputArchive::cbegin() const noexcept {
+ZolInputArchive::ConstIterator ZolInputArchive::cbegin() const& noexcept {
     return ConstIterator{ 0, *this };
 }
 
-ZolInputArchive::ConstIterator ZolInputArchive::cend() const {
+ZolInputArchive::ConstIterator ZolInputArchive::cend() const& {
     return ConstIterator{ itemsCount(), *this };
 }
 

@@ -35,7 +35,8 @@ enum struct ArchiveStartOffset : std::uint8_t {
 // buffer or stream must outlive it; so must the handler whose settings it uses. Every call,
 // the opening included, holds the handler's lock (see ZolAbstractArchiveHandler); the item and
 // archive accessors may also be called from the callbacks of a running operation, on whichever
-// thread the engine runs them.
+// thread the engine runs them. Items and iterators point into the archive: they are refused on
+// a temporary one.
 class ZolInputArchive {
   public:
     class ConstIterator final {
@@ -108,7 +109,8 @@ class ZolInputArchive {
     // itemsCount().
     ZolPropVariant itemProperty( std::uint32_t index, ZolProperty property ) const;
 
-    ZolArchiveItemOffset itemAtIndex( std::uint32_t index ) const;
+    ZolArchiveItemOffset itemAtIndex( std::uint32_t index ) const&;
+    ZolArchiveItemOffset itemAtIndex( std::uint32_t index ) const&& = delete;
 
     bool isItemFolder( std::uint32_t index ) const;
 
@@ -143,14 +145,19 @@ class ZolInputArchive {
     void extractTo( std::ostream& outStream, std::uint32_t index = 0 ) const;
 
     // The first item whose path equals the argument byte for byte, else cend().
-    ConstIterator find( const tstring& path ) const;
+    ConstIterator find( const tstring& path ) const&;
+    ConstIterator find( const tstring& path ) const&& = delete;
 
     bool contains( const tstring& path ) const;
 
-    ConstIterator begin() const noexcept;
-    ConstIterator end() const;
-    ConstIterator cbegin() const noexcept;
-    ConstIterator cend() const;
+    ConstIterator begin() const& noexcept;
+    ConstIterator end() const&;
+    ConstIterator cbegin() const& noexcept;
+    ConstIterator cend() const&;
+    ConstIterator begin() const&& = delete;
+    ConstIterator end() const&& = delete;
+    ConstIterator cbegin() const&& = delete;
+    ConstIterator cend() const&& = delete;
 
     // The engine's handler of the opened archive (to update it), owned by this object.
     IInArchive* engineArchive() const noexcept;

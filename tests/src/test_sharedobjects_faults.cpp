@@ -63,6 +63,36 @@ constexpr bool library_taken_by_any_object =
     std::is_constructible< ZolMemCompressor, Library, const ZolInOutFormat& >::value ||
     std::is_constructible< ZolStreamCompressor, Library, const ZolInOutFormat& >::value;
 
+// Whether each accessor that hands out a view into the archive can be called on a Reader.
+template< typename Reader, typename = void >
+struct item_view_of : std::false_type {};
+
+template< typename Reader >
+struct item_view_of< Reader, std::void_t< decltype( std::declval< Reader >().itemAtIndex( 0 ) ) > > : std::true_type {};
+
+template< typename Reader, typename = void >
+struct iterator_of : std::false_type {};
+
+template< typename Reader >
+struct iterator_of< Reader,
+                    std::void_t< decltype( std::declval< Reader >().begin() ), decltype( std::declval< Reader >().end() ),
+                                 decltype( std::declval< Reader >().cbegin() ),
+                                 decltype( std::declval< Reader >().cend() ) > > : std::true_type {};
+
+template< typename Reader, typename = void >
+struct found_item_of : std::false_type {};
+
+template< typename Reader >
+struct found_item_of< Reader, std::void_t< decltype( std::declval< Reader >().find( tstring{} ) ) > > : std::true_type {};
+
+template< typename Reader >
+constexpr bool any_view_of =
+    item_view_of< Reader >::value || iterator_of< Reader >::value || found_item_of< Reader >::value;
+
+template< typename Reader >
+constexpr bool every_view_of =
+    item_view_of< Reader >::value && iterator_of< Reader >::value && found_item_of< Reader >::value;
+
 // Holds the first call that reaches it inside its callback, for a while or until released, and
 // notes any other call that gets going meanwhile on the same object.
 class CallbackGate {
@@ -217,6 +247,16 @@ TEST_CASE( "Shared objects: one writer filled by several threads at once keeps e
     writer.compressTo( archive );
     const ZolArchiveReader reader{ lib, archive, ZolFormat::Tar };
     CHECK( reader.filesCount() == kThreads * kItemsEach );
+}
+
+TEST_CASE( "Shared objects: views into an archive are refused on a temporary reader", "[lifetimes]" ) {
+    CHECK( every_view_of< const ZolArchiveReader& > );
+    CHECK( every_view_of< ZolArchiveReader& > );
+    CHECK( every_view_of< const ZolInputArchive& > );
+    CHECK_FALSE( any_view_of< ZolArchiveReader > );
+    CHECK_FALSE( any_view_of< ZolArchiveReader&& > );
+    CHECK_FALSE( any_view_of< const ZolArchiveReader&& > );
+    CHECK_FALSE( any_view_of< ZolInputArchive&& > );
 }
 
 TEST_CASE( "Shared objects: getters give whole values while another thread sets them", "[lifetimes][threads]" ) {
