@@ -162,12 +162,13 @@ class ZolInputArchive {
     // The engine's handler of the opened archive (to update it), owned by this object.
     IInArchive* engineArchive() const noexcept;
 
-  private:
-    void openArchive( IInStream* inStream, ArchiveStartOffset startOffset );
-
+  protected:
     // The handler's lock for an accessor; none inside the engine's callbacks of an operation,
     // which already holds it.
     std::unique_lock< std::recursive_mutex > lockAccess() const;
+
+  private:
+    void openArchive( IInStream* inStream, ArchiveStartOffset startOffset );
 
     // Throws ZolError::InvalidIndex, the message followed by the index, past the last item.
     void checkIndex( std::uint32_t index, const char* message ) const;

@@ -388,7 +388,8 @@ TEST_CASE( "Shared objects: a reader answers inside callbacks that the engine ru
     std::atomic< bool > calledFromEngineThread{ false };
     reader.setFileCallback( [ & ]( const tstring& path ) {
         calledFromEngineThread = calledFromEngineThread || std::this_thread::get_id() != testThread;
-        if ( reader.itemsCount() == files.size() && reader.find( path ) != reader.cend() ) {
+        if ( reader.itemsCount() == files.size() && reader.filesCount() == files.size() &&
+             reader.find( path ) != reader.cend() ) {
             ++answered;
         }
     } );
