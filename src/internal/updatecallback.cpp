@@ -19,7 +19,10 @@ void give_to_engine( ZolPropVariant&& variant, PROPVARIANT* value ) noexcept {
 UpdateCallback::UpdateCallback( const ZolAbstractArchiveHandler& handler,
                                 const std::vector< UpdateEntry >& entries,
                                 IInArchive* archive )
-    : mSettings{ handler_settings( handler ) }, mEntries{ entries }, mArchive{ archive }, mCurrentIndex{ UpdateEntry::kNoArchiveIndex } {}
+    : mSettings{ handler_settings( handler ) },
+      mEntries{ entries },
+      mArchive{ archive },
+      mCurrentIndex{ UpdateEntry::kNoArchiveIndex } {}
 
 HRESULT UpdateCallback::SetTotal( UInt64 total ) noexcept {
     try {
