@@ -152,32 +152,35 @@ const ZolInOutFormat& ZolAbstractArchiveCreator::compressionFormat() const {
 }
 
 void ZolAbstractArchiveCreator::setPassword( const tstring& password ) {
+    const auto lock = lockCalls();
     setPassword( password, mCryptHeaders );
 }
 
 void ZolAbstractArchiveCreator::setPassword( const tstring& password, bool cryptHeaders ) {
     const auto lock = lockCalls();
     ZolAbstractArchiveHandler::setPassword( checked_password( mFormat, password ) );
+    const auto settingsLock = lockSettings();
     mCryptHeaders = !password.empty() && cryptHeaders;
 }
 
 bool ZolAbstractArchiveCreator::cryptHeaders() const {
-    return mCryptHeaders;
+    return readSetting( mCryptHeaders );
 }
 
 ZolCompressionLevel ZolAbstractArchiveCreator::compressionLevel() const {
-    return mCompressionLevel;
+    return readSetting( mCompressionLevel );
 }
 
 void ZolAbstractArchiveCreator::setCompressionLevel( ZolCompressionLevel level ) {
     const auto lock = lockCalls();
+    const auto settingsLock = lockSettings();
     mCompressionLevel = level;
     mDictionarySize = 0;
     mWordSize = 0;
 }
 
 ZolCompressionMethod ZolAbstractArchiveCreator::compressionMethod() const {
-    return mCompressionMethod;
+    return readSetting( mCompressionMethod );
 }
 
 void ZolAbstractArchiveCreator::setCompressionMethod( ZolCompressionMethod method ) {
@@ -188,6 +191,7 @@ void ZolAbstractArchiveCreator::setCompressionMethod( ZolCompressionMethod metho
     }
     // A single-method format accepts only the method it already has.
     if ( mFormat.hasFeature( ZolFormatFeature::MultipleMethods ) ) {
+        const auto settingsLock = lockSettings();
         mCompressionMethod = method;
         mDictionarySize = 0;
         mWordSize = 0;
@@ -195,7 +199,7 @@ void ZolAbstractArchiveCreator::setCompressionMethod( ZolCompressionMethod metho
 }
 
 std::uint32_t ZolAbstractArchiveCreator::dictionarySize() const {
-    return mDictionarySize;
+    return readSetting( mDictionarySize );
 }
 
 void ZolAbstractArchiveCreator::setDictionarySize( std::uint32_t dictionarySize ) {
@@ -207,11 +211,12 @@ void ZolAbstractArchiveCreator::setDictionarySize( std::uint32_t dictionarySize 
     if ( dictionarySize > maxSize ) {
         throw ZolException( "Cannot set the dictionary size", make_error_code( ZolError::InvalidDictionarySize ) );
     }
+    const auto settingsLock = lockSettings();
     mDictionarySize = dictionarySize;
 }
 
 std::uint32_t ZolAbstractArchiveCreator::wordSize() const {
-    return mWordSize;
+    return readSetting( mWordSize );
 }
 
 void ZolAbstractArchiveCreator::setWordSize( std::uint32_t wordSize ) {
@@ -223,42 +228,47 @@ void ZolAbstractArchiveCreator::setWordSize( std::uint32_t wordSize ) {
     if ( wordSize != 0 && ( wordSize < range.min || wordSize > range.max ) ) {
         throw ZolException( "Cannot set the word size", make_error_code( ZolError::InvalidWordSize ) );
     }
+    const auto settingsLock = lockSettings();
     mWordSize = wordSize;
 }
 
 bool ZolAbstractArchiveCreator::solidMode() const {
-    return mSolidMode;
+    return readSetting( mSolidMode );
 }
 
 void ZolAbstractArchiveCreator::setSolidMode( bool solidMode ) {
     const auto lock = lockCalls();
+    const auto settingsLock = lockSettings();
     mSolidMode = solidMode;
 }
 
 bool ZolAbstractArchiveCreator::storeSymbolicLinks() const {
-    return mStoreSymbolicLinks;
+    return readSetting( mStoreSymbolicLinks );
 }
 
 void ZolAbstractArchiveCreator::setStoreSymbolicLinks( bool storeSymlinks ) {
     const auto lock = lockCalls();
+    const auto settingsLock = lockSettings();
     mStoreSymbolicLinks = storeSymlinks;
 }
 
 std::uint32_t ZolAbstractArchiveCreator::threadsCount() const {
-    return mThreadsCount;
+    return readSetting( mThreadsCount );
 }
 
 void ZolAbstractArchiveCreator::setThreadsCount( std::uint32_t threadsCount ) {
     const auto lock = lockCalls();
+    const auto settingsLock = lockSettings();
     mThreadsCount = threadsCount;
 }
 
 UpdateMode ZolAbstractArchiveCreator::updateMode() const {
-    return mUpdateMode;
+    return readSetting( mUpdateMode );
 }
 
 void ZolAbstractArchiveCreator::setUpdateMode( UpdateMode mode ) {
     const auto lock = lockCalls();
+    const auto settingsLock = lockSettings();
     mUpdateMode = mode;
 }
 
@@ -268,11 +278,12 @@ void ZolAbstractArchiveCreator::setUpdateMode( bool update ) {
 }
 
 std::uint64_t ZolAbstractArchiveCreator::volumeSize() const {
-    return mVolumeSize;
+    return readSetting( mVolumeSize );
 }
 
 void ZolAbstractArchiveCreator::setVolumeSize( std::uint64_t volumeSize ) {
     const auto lock = lockCalls();
+    const auto settingsLock = lockSettings();
     mVolumeSize = volumeSize;
 }
 

@@ -10,12 +10,18 @@ ZolAbstractArchiveHandler::ZolAbstractArchiveHandler( const ZoltaLibrary& librar
                                                       tstring password,
                                                       OverwriteMode overwriteMode )
     : mLibrary{ library },
-      mPassword{ nul_free_password( std::move( password ) ) },
-      mOverwriteMode{ overwriteMode },
-      mRetainFolderStructure{ true } {}
+      mSettings{ nul_free_password( std::move( password ) ), overwriteMode, true, {}, {}, {}, {} } {}
 
 std::unique_lock< std::recursive_mutex > ZolAbstractArchiveHandler::lockCalls() const {
     return std::unique_lock< std::recursive_mutex >{ mCallMutex };
+}
+
+std::unique_lock< std::mutex > ZolAbstractArchiveHandler::lockSettings() const {
+    return std::unique_lock< std::mutex >{ mSettingsMutex };
+}
+
+ZolHandlerSettings handler_settings( const ZolAbstractArchiveHandler& handler ) {
+    return handler.readSetting( handler.mSettings );
 }
 
 const ZoltaLibrary& ZolAbstractArchiveHandler::library() const noexcept {
@@ -23,75 +29,90 @@ const ZoltaLibrary& ZolAbstractArchiveHandler::library() const noexcept {
 }
 
 tstring ZolAbstractArchiveHandler::password() const {
-    return mPassword;
+    return readSetting( mSettings.password );
 }
 
 bool ZolAbstractArchiveHandler::isPasswordDefined() const noexcept {
-    return !mPassword.empty();
+    const auto lock = lockSettings();
+    return !mSettings.password.empty();
 }
 
 void ZolAbstractArchiveHandler::setPassword( const tstring& password ) {
     const auto lock = lockCalls();
-    mPassword = nul_free_password( password );
+    tstring checked = nul_free_password( password );
+    const auto settingsLock = lockSettings();
+    mSettings.password = std::move( checked );
 }
 
 void ZolAbstractArchiveHandler::clearPassword() noexcept {
     const auto lock = lockCalls();
-    mPassword.clear();
+    const auto settingsLock = lockSettings();
+    mSettings.password.clear();
 }
 
 bool ZolAbstractArchiveHandler::retainFolderStructure() const noexcept {
-    return mRetainFolderStructure;
+    return readSetting( mSettings.retainFolderStructure );
 }
 
 void ZolAbstractArchiveHandler::setRetainFolderStructure( bool retain ) noexcept {
     const auto lock = lockCalls();
-    mRetainFolderStructure = retain;
+    const auto settingsLock = lockSettings();
+    mSettings.retainFolderStructure = retain;
 }
 
 OverwriteMode ZolAbstractArchiveHandler::overwriteMode() const noexcept {
-    return mOverwriteMode;
+    return readSetting( mSettings.overwriteMode );
 }
 
 void ZolAbstractArchiveHandler::setOverwriteMode( OverwriteMode mode ) noexcept {
     const auto lock = lockCalls();
-    mOverwriteMode = mode;
+    const auto settingsLock = lockSettings();
+    mSettings.overwriteMode = mode;
 }
 
-const TotalCallback& ZolAbstractArchiveHandler::totalCallback() const noexcept {
-    return mTotalCallback;
+TotalCallback ZolAbstractArchiveHandler::totalCallback() const {
+    return readSetting( mSettings.totalCallback );
 }
 
 void ZolAbstractArchiveHandler::setTotalCallback( const TotalCallback& callback ) {
     const auto lock = lockCalls();
-    mTotalCallback = callback;
+    // The old callback is destroyed outside the settings lock: its captures may call anything.
+    TotalCallback replaced = callback;
+    const auto settingsLock = lockSettings();
+    std::swap( mSettings.totalCallback, replaced );
 }
 
-const ProgressCallback& ZolAbstractArchiveHandler::progressCallback() const noexcept {
-    return mProgressCallback;
+ProgressCallback ZolAbstractArchiveHandler::progressCallback() const {
+    return readSetting( mSettings.progressCallback );
 }
 
 void ZolAbstractArchiveHandler::setProgressCallback( const ProgressCallback& callback ) {
     const auto lock = lockCalls();
-    mProgressCallback = callback;
+    ProgressCallback replaced = callback;
+    const auto settingsLock = lockSettings();
+    std::swap( mSettings.progressCallback, replaced );
 }
 
-const FileCallback& ZolAbstractArchiveHandler::fileCallback() const noexcept {
-    return mFileCallback;
+FileCallback ZolAbstractArchiveHandler::fileCallback() const {
+    return readSetting( mSettings.fileCallback );
 }
 
 void ZolAbstractArchiveHandler::setFileCallback( const FileCallback& callback ) {
     const auto lock = lockCalls();
-    mFileCallback = callback;
+    FileCallback replaced = callback;
+    const auto settingsLock = lockSettings();
+    std::swap( mSettings.fileCallback, replaced );
 }
 
-const PasswordCallback& ZolAbstractArchiveHandler::passwordCallback() const noexcept {
-    return mPasswordCallback;
+PasswordCallback ZolAbstractArchiveHandler::passwordCallback() const {
+    return readSetting( mSettings.passwordCallback );
 }
 
 void ZolAbstractArchiveHandler::setPasswordCallback( const PasswordCallback& callback ) {
     const auto lock = lockCalls();
-    mPasswordCallback = callback;
+    PasswordCallback replaced = callback;
+    const auto settingsLock = lockSettings();
+    std::swap( mSettings.passwordCallback, replaced );
 }
 
 } // namespace zolta

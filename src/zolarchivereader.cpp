@@ -133,7 +133,7 @@ bool ZolArchiveReader::isEncrypted( const ZoltaLibrary& library, std::istream& i
 }
 
 std::map< ZolProperty, ZolPropVariant > ZolArchiveReader::archiveProperties() const {
-    const auto lock = lockCalls();
+    const auto lock = lockAccess();
     std::map< ZolProperty, ZolPropVariant > properties;
     for ( std::uint32_t id = 0; id <= static_cast< std::uint32_t >( kLastListedProperty ); ++id ) {
         const auto property = static_cast< ZolProperty >( id );
@@ -146,7 +146,7 @@ std::map< ZolProperty, ZolPropVariant > ZolArchiveReader::archiveProperties() co
 }
 
 std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
-    const auto lock = lockCalls();
+    const auto lock = lockAccess();
     const std::vector< ZolProperty > properties = listed_item_properties( engineArchive() );
     const std::uint32_t count = itemsCount();
     std::vector< ZolArchiveItemInfo > result;
@@ -176,7 +176,7 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
 }
 
 std::uint32_t ZolArchiveReader::foldersCount() const {
-    const auto lock = lockCalls();
+    const auto lock = lockAccess();
     const std::uint32_t count = itemsCount();
     std::uint32_t folders = 0;
     for ( std::uint32_t index = 0; index < count; ++index ) {
@@ -186,12 +186,12 @@ std::uint32_t ZolArchiveReader::foldersCount() const {
 }
 
 std::uint32_t ZolArchiveReader::filesCount() const {
-    const auto lock = lockCalls();
+    const auto lock = lockAccess();
     return itemsCount() - foldersCount();
 }
 
 std::uint64_t ZolArchiveReader::size() const {
-    const auto lock = lockCalls();
+    const auto lock = lockAccess();
     std::uint64_t total = 0;
     for ( const auto& item : *this ) {
         total += item.isDir() ? 0 : item.size();
@@ -200,7 +200,7 @@ std::uint64_t ZolArchiveReader::size() const {
 }
 
 std::uint64_t ZolArchiveReader::packSize() const {
-    const auto lock = lockCalls();
+    const auto lock = lockAccess();
     std::uint64_t total = 0;
     for ( const auto& item : *this ) {
         total += item.isDir() ? 0 : item.packSize();
@@ -209,7 +209,7 @@ std::uint64_t ZolArchiveReader::packSize() const {
 }
 
 bool ZolArchiveReader::hasEncryptedItems() const {
-    const auto lock = lockCalls();
+    const auto lock = lockAccess();
     for ( const auto& item : *this ) {
         if ( !item.isDir() && item.isEncrypted() ) {
             return true;
@@ -219,7 +219,7 @@ bool ZolArchiveReader::hasEncryptedItems() const {
 }
 
 bool ZolArchiveReader::isEncrypted() const {
-    const auto lock = lockCalls();
+    const auto lock = lockAccess();
     bool hasFiles = false;
     for ( const auto& item : *this ) {
         if ( item.isDir() ) {
@@ -234,13 +234,13 @@ bool ZolArchiveReader::isEncrypted() const {
 }
 
 bool ZolArchiveReader::isSolid() const {
-    const auto lock = lockCalls();
+    const auto lock = lockAccess();
     const ZolPropVariant solid = archiveProperty( ZolProperty::Solid );
     return solid.isBool() && solid.getBool();
 }
 
 bool ZolArchiveReader::isMultiVolume() const {
-    const auto lock = lockCalls();
+    const auto lock = lockAccess();
     if ( format() == ZolFormat::Split || is_first_volume_path( archivePath() ) ) {
         return true;
     }
@@ -249,7 +249,7 @@ bool ZolArchiveReader::isMultiVolume() const {
 }
 
 std::uint32_t ZolArchiveReader::volumesCount() const {
-    const auto lock = lockCalls();
+    const auto lock = lockAccess();
     if ( format() != ZolFormat::Split && is_first_volume_path( archivePath() ) ) {
         std::uint32_t volume = 2;
         std::error_code error;

@@ -47,6 +47,7 @@ constexpr bool is_file_input = std::is_same< Input, const tstring& >::value;
 
 template< typename Input >
 void ZolCompressor< Input >::compressFile( Input input, const tstring& outFile, const tstring& inArchiveName ) const {
+    const auto lock = lockCalls();
     ZolItemsVector items;
     index_input< Input >( items, input, is_file_input< Input > ? inArchiveName : name_for_output( inArchiveName, outFile ), *this );
     compressItems( items, outFile );
@@ -56,6 +57,7 @@ template< typename Input >
 void ZolCompressor< Input >::compressFile( Input input,
                                            std::vector< byte_t >& outBuffer,
                                            const tstring& inArchiveName ) const {
+    const auto lock = lockCalls();
     ZolItemsVector items;
     index_input< Input >( items, input, inArchiveName, *this );
     compressItems( items, outBuffer );
@@ -63,6 +65,7 @@ void ZolCompressor< Input >::compressFile( Input input,
 
 template< typename Input >
 void ZolCompressor< Input >::compressFile( Input input, std::ostream& outStream, const tstring& inArchiveName ) const {
+    const auto lock = lockCalls();
     ZolItemsVector items;
     index_input< Input >( items, input, inArchiveName, *this );
     compressItems( items, outStream );

@@ -8,6 +8,7 @@ ZolFileCompressor::ZolFileCompressor( const ZoltaLibrary& lib, const ZolInOutFor
     : ZolCompressor< const tstring& >( lib, format ) {}
 
 void ZolFileCompressor::compressFiles( const std::vector< tstring >& inFiles, const tstring& outFile ) const {
+    const auto lock = lockCalls();
     IndexOptions options;
     options.retainFolderStructure = retainFolderStructure();
     options.followSymlinks = !storeSymbolicLinks();
@@ -20,6 +21,7 @@ void ZolFileCompressor::compressFiles( const tstring& inDir,
                                        const tstring& filter,
                                        const tstring& outFile,
                                        bool recursive ) const {
+    const auto lock = lockCalls();
     IndexOptions options;
     options.recursive = recursive;
     options.retainFolderStructure = retainFolderStructure();
@@ -31,6 +33,7 @@ void ZolFileCompressor::compressFiles( const tstring& inDir,
 }
 
 void ZolFileCompressor::compressDirectory( const tstring& inDir, const tstring& outFile ) const {
+    const auto lock = lockCalls();
     IndexOptions options;
     options.retainFolderStructure = retainFolderStructure();
     options.followSymlinks = !storeSymbolicLinks();

@@ -3,6 +3,7 @@
 #include "internal/archivedamage.hpp"
 #include "internal/archiveopencallback.hpp"
 #include "internal/bufferextractcallback.hpp"
+#include "internal/callbackscope.hpp"
 #include "internal/cbufferinstream.hpp"
 #include "internal/cfileinstream.hpp"
 #include "internal/cmultivolumeinstream.hpp"
@@ -183,6 +184,7 @@ void ZolInputArchive::EngineArchiveRelease::operator()( IInArchive* archive ) co
 ZolInputArchive::~ZolInputArchive() = default;
 
 void ZolInputArchive::openArchive( IInStream* inStream, ArchiveStartOffset startOffset ) {
+    const auto lock = mHandler.lockCalls();
     auto engineArchive = mHandler.library().initInArchive( mHandler.format() );
     const auto openCallback = make_com< ArchiveOpenCallback >( mHandler, fs::path{ mArchivePath } );
     const UInt64 archiveStart = 0;
@@ -214,6 +216,13 @@ void ZolInputArchive::openArchive( IInStream* inStream, ArchiveStartOffset start
     if ( mHandler.format() != ZolFormat::Split ) {
         mMissingVolumes = openCallback->missingVolumes();
     }
+}
+
+std::unique_lock< std::recursive_mutex > ZolInputArchive::lockAccess() const {
+    if ( CallbackScope::isInside( *this ) ) {
+        return {};
+    }
+    return mHandler.lockCalls();
 }
 
 bool ZolInputArchive::continuesPastInput() const {
@@ -267,6 +276,7 @@ IInArchive* ZolInputArchive::engineArchive() const noexcept {
 }
 
 std::uint32_t ZolInputArchive::itemsCount() const {
+    const auto lock = lockAccess();
     UInt32 count = 0;
     const HRESULT result = mInArchive->GetNumberOfItems( &count );
     if ( result != S_OK ) {
@@ -276,6 +286,7 @@ std::uint32_t ZolInputArchive::itemsCount() const {
 }
 
 ZolPropVariant ZolInputArchive::archiveProperty( ZolProperty property ) const {
+    const auto lock = lockAccess();
     ZolPropVariant value;
     const HRESULT result = mInArchive->GetArchiveProperty( static_cast< PROPID >( property ), &value );
     if ( FAILED( result ) ) {
@@ -285,6 +296,9 @@ ZolPropVariant ZolInputArchive::archiveProperty( ZolProperty property ) const {
 }
 
 ZolPropVariant ZolInputArchive::itemProperty( std::uint32_t index, ZolProperty property ) const {
+    const auto lock = lockAccess();
+    // The engine's handlers read their item tables unchecked.
+    checkIndex( index, "Cannot get a property of the item at the index " );
     ZolPropVariant value;
     const HRESULT result = mInArchive->GetProperty( index, static_cast< PROPID >( property ), &value );
     if ( FAILED( result ) ) {
@@ -307,11 +321,14 @@ ZolPropVariant ZolInputArchive::itemProperty( std::uint32_t index, ZolProperty p
     return value;
 }
 
-ZolArchiveItemOffset ZolInputArchive::itemAtIndex( std::uint32_t index ) const {
+void ZolInputArchive::checkIndex( std::uint32_t index, const char* message ) const {
     if ( index >= itemsCount() ) {
-        throw ZolException( "Cannot get the item at the index " + std::to_string( index ),
-                            make_error_code( ZolError::InvalidIndex ) );
+        throw ZolException( message + std::to_string( index ), make_error_code( ZolError::InvalidIndex ) );
     }
+}
+
+ZolArchiveItemOffset ZolInputArchive::itemAtIndex( std::uint32_t index ) const& {
+    checkIndex( index, "Cannot get the item at the index " );
     return ZolArchiveItemOffset{ index, this };
 }
 
@@ -333,10 +350,7 @@ void ZolInputArchive::test() const {
 
 void ZolInputArchive::testItem( std::uint32_t index ) const {
     const auto lock = mHandler.lockCalls();
-    if ( index >= itemsCount() ) {
-        throw ZolException( "Cannot test item at the index " + std::to_string( index ),
-                            make_error_code( ZolError::InvalidIndex ) );
-    }
+    checkIndex( index, "Cannot test item at the index " );
     throwIfDamaged();
     make_com< ExtractCallback >( *this )->run( { index }, true );
 }
@@ -395,27 +409,29 @@ void ZolInputArchive::extractTo( std::ostream& outStream, std::uint32_t index ) 
     make_com< StreamExtractCallback >( *this, outStream )->run( { data_item_index( *this, index ) }, false );
 }
 
-ZolInputArchive::ConstIterator ZolInputArchive::find( const tstring& path ) const {
+ZolInputArchive::ConstIterator ZolInputArchive::find( const tstring& path ) const& {
+    const auto lock = lockAccess();
     return std::find_if( cbegin(), cend(), [ &path ]( const ZolArchiveItemOffset& item ) { return item.path() == path; } );
 }
 
 bool ZolInputArchive::contains( const tstring& path ) const {
+    const auto lock = lockAccess();
     return find( path ) != cend();
 }
 
-ZolInputArchive::ConstIterator ZolInputArchive::begin() const noexcept {
+ZolInputArchive::ConstIterator ZolInputArchive::begin() const& noexcept {
     return cbegin();
 }
 
-ZolInputArchive::ConstIterator ZolInputArchive::end() const {
+ZolInputArchive::ConstIterator ZolInputArchive::end() const& {
     return cend();
 }
 
-ZolInputArchive::ConstIterator ZolInputArchive::cbegin() const noexcept {
+ZolInputArchive::ConstIterator ZolInputArchive::cbegin() const& noexcept {
     return ConstIterator{ 0, *this };
 }
 
-ZolInputArchive::ConstIterator ZolInputArchive::cend() const {
+ZolInputArchive::ConstIterator ZolInputArchive::cend() const& {
     return ConstIterator{ itemsCount(), *this };
 }
 

@@ -27,14 +27,28 @@ using FileCallback = std::function< void( const tstring& itemPath ) >;
 // Asked when the engine wants a password and none is set.
 using PasswordCallback = std::function< tstring() >;
 
+// The settings and callbacks that one operation works with: a copy taken when it starts, so
+// that the engine's threads never read what a setter changes.
+struct ZolHandlerSettings {
+    tstring password;
+    OverwriteMode overwriteMode;
+    bool retainFolderStructure;
+    TotalCallback totalCallback;
+    ProgressCallback progressCallback;
+    FileCallback fileCallback;
+    PasswordCallback passwordCallback;
+};
+
 // What every reader, extractor and creator holds: the engine, the password, the options and
 // the caller's callbacks.
 //
-// One object may be shared between threads: its operations and setters are serialised by the
-// object itself (a call waits while another thread's call on the same object runs), while
-// separate objects run in parallel. The getters only read. A callback runs inside the operation
-// that calls it, maybe on one of the engine's threads: it must not call the object's setters or
-// operations.
+// One object may be shared between threads: its operations (an extractor's from the opening of
+// the archive on, a reader's accessors included) and setters are serialised by the object
+// itself (a call waits while another thread's call on the same object runs), while separate
+// objects run in parallel. Getters return copies and never wait for a running operation: any of
+// them is safe beside a setter on another thread, and within a callback. A callback runs inside
+// the operation that calls it, maybe on one of the engine's threads: it must not call the
+// object's setters or operations.
 class ZolAbstractArchiveHandler {
   public:
     ZolAbstractArchiveHandler( const ZolAbstractArchiveHandler& ) = delete;
@@ -66,16 +80,16 @@ class ZolAbstractArchiveHandler {
 
     void setOverwriteMode( OverwriteMode mode ) noexcept;
 
-    const TotalCallback& totalCallback() const noexcept;
+    TotalCallback totalCallback() const;
     void setTotalCallback( const TotalCallback& callback );
 
-    const ProgressCallback& progressCallback() const noexcept;
+    ProgressCallback progressCallback() const;
     void setProgressCallback( const ProgressCallback& callback );
 
-    const FileCallback& fileCallback() const noexcept;
+    FileCallback fileCallback() const;
     void setFileCallback( const FileCallback& callback );
 
-    const PasswordCallback& passwordCallback() const noexcept;
+    PasswordCallback passwordCallback() const;
     void setPasswordCallback( const PasswordCallback& callback );
 
   protected:
@@ -86,19 +100,28 @@ class ZolAbstractArchiveHandler {
     // Held for the whole of one call on the object; a thread may take it again inside it.
     std::unique_lock< std::recursive_mutex > lockCalls() const;
 
+    // Held only while a setting is read or written (inside lockCalls() for a write): never
+    // while calling out.
+    std::unique_lock< std::mutex > lockSettings() const;
+
+    // A setting of a derived handler, read whole beside a setter on another thread.
+    template< typename Setting >
+    Setting readSetting( const Setting& setting ) const {
+        const auto lock = lockSettings();
+        return setting;
+    }
+
   private:
     // Archives opened with this handler serialise their operations on its lock.
     friend class ZolInputArchive;
+    // A copy of the settings taken at once, for the library's own callbacks (found by argument
+    // lookup only).
+    friend ZolHandlerSettings handler_settings( const ZolAbstractArchiveHandler& handler );
 
     mutable std::recursive_mutex mCallMutex;
+    mutable std::mutex mSettingsMutex;
     const ZoltaLibrary& mLibrary;
-    tstring mPassword;
-    OverwriteMode mOverwriteMode;
-    bool mRetainFolderStructure;
-    TotalCallback mTotalCallback;
-    ProgressCallback mProgressCallback;
-    FileCallback mFileCallback;
-    PasswordCallback mPasswordCallback;
+    ZolHandlerSettings mSettings;
 };
 
 } // namespace zolta

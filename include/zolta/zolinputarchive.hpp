@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -31,7 +32,11 @@ enum struct ArchiveStartOffset : std::uint8_t {
 
 // An archive opened by the engine: its items and properties, testing and extraction.
 // The input (a file, the caller's buffer or stream) is read while the archive lives, so a
-// buffer or stream must outlive it; so must the handler whose settings it uses.
+// buffer or stream must outlive it; so must the handler whose settings it uses. Every call,
+// the opening included, holds the handler's lock (see ZolAbstractArchiveHandler); the item and
+// archive accessors may also be called from the callbacks of a running operation, on whichever
+// thread the engine runs them. Items and iterators point into the archive: they are refused on
+// a temporary one.
 class ZolInputArchive {
   public:
     class ConstIterator final {
@@ -100,10 +105,12 @@ class ZolInputArchive {
 
     ZolPropVariant archiveProperty( ZolProperty property ) const;
 
+    // These four throw ZolException with ZolError::InvalidIndex for an index not below
+    // itemsCount().
     ZolPropVariant itemProperty( std::uint32_t index, ZolProperty property ) const;
 
-    // Throws ZolException with ZolError::InvalidIndex for an index not below itemsCount().
-    ZolArchiveItemOffset itemAtIndex( std::uint32_t index ) const;
+    ZolArchiveItemOffset itemAtIndex( std::uint32_t index ) const&;
+    ZolArchiveItemOffset itemAtIndex( std::uint32_t index ) const&& = delete;
 
     bool isItemFolder( std::uint32_t index ) const;
 
@@ -138,20 +145,33 @@ class ZolInputArchive {
     void extractTo( std::ostream& outStream, std::uint32_t index = 0 ) const;
 
     // The first item whose path equals the argument byte for byte, else cend().
-    ConstIterator find( const tstring& path ) const;
+    ConstIterator find( const tstring& path ) const&;
+    ConstIterator find( const tstring& path ) const&& = delete;
 
     bool contains( const tstring& path ) const;
 
-    ConstIterator begin() const noexcept;
-    ConstIterator end() const;
-    ConstIterator cbegin() const noexcept;
-    ConstIterator cend() const;
+    ConstIterator begin() const& noexcept;
+    ConstIterator end() const&;
+    ConstIterator cbegin() const& noexcept;
+    ConstIterator cend() const&;
+    ConstIterator begin() const&& = delete;
+    ConstIterator end() const&& = delete;
+    ConstIterator cbegin() const&& = delete;
+    ConstIterator cend() const&& = delete;
 
     // The engine's handler of the opened archive (to update it), owned by this object.
     IInArchive* engineArchive() const noexcept;
 
+  protected:
+    // The handler's lock for an accessor; none inside the engine's callbacks of an operation,
+    // which already holds it.
+    std::unique_lock< std::recursive_mutex > lockAccess() const;
+
   private:
     void openArchive( IInStream* inStream, ArchiveStartOffset startOffset );
+
+    // Throws ZolError::InvalidIndex, the message followed by the index, past the last item.
+    void checkIndex( std::uint32_t index, const char* message ) const;
 
     // Whether an item of a volume goes on in a further volume that was not given.
     bool continuesPastInput() const;

@@ -53,15 +53,15 @@ bool is_plain_file_name( const tstring& name ) {
 
 } // namespace
 
-HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* password, std::exception_ptr& error ) noexcept {
+HRESULT provide_password( const ZolHandlerSettings& settings, BSTR* password, std::exception_ptr& error ) noexcept {
     if ( password == nullptr ) {
         return E_POINTER;
     }
     *password = nullptr;
     try {
-        tstring text = handler.password();
-        if ( text.empty() && handler.passwordCallback() ) {
-            text = nul_free_password( handler.passwordCallback()() );
+        tstring text = settings.password;
+        if ( text.empty() && settings.passwordCallback ) {
+            text = nul_free_password( settings.passwordCallback() );
         }
         if ( text.empty() ) {
             return E_ABORT;
@@ -76,7 +76,11 @@ HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* passwo
 }
 
 ArchiveOpenCallback::ArchiveOpenCallback( const ZolAbstractArchiveHandler& handler, fs::path archivePath )
-    : mHandler{ handler }, mArchivePath{ std::move( archivePath ) }, mPasswordWasAsked{ false }, mVolumesOpened{ 0 } {}
+    : mHandler{ handler },
+      mSettings{ handler_settings( handler ) },
+      mArchivePath{ std::move( archivePath ) },
+      mPasswordWasAsked{ false },
+      mVolumesOpened{ 0 } {}
 
 bool ArchiveOpenCallback::passwordWasAsked() const noexcept {
     return mPasswordWasAsked;
@@ -155,7 +159,7 @@ HRESULT ArchiveOpenCallback::GetStream( const wchar_t* name, IInStream** inStrea
 
 HRESULT ArchiveOpenCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
     mPasswordWasAsked = true;
-    return provide_password( mHandler, password, mPasswordError );
+    return provide_password( mSettings, password, mPasswordError );
 }
 
 std::exception_ptr ArchiveOpenCallback::passwordError() const noexcept {

@@ -43,6 +43,8 @@ class ArchiveOpenCallback final
 
   private:
     const ZolAbstractArchiveHandler& mHandler;
+    // As they were when the opening started.
+    const ZolHandlerSettings mSettings;
     fs::path mArchivePath;
     bool mPasswordWasAsked;
     std::vector< tstring > mMissingVolumes;
@@ -50,9 +52,9 @@ class ArchiveOpenCallback final
     std::exception_ptr mPasswordError;
 };
 
-// The password to give the engine: the handler's, else the caller's password callback's;
+// The password to give the engine: the settings', else the caller's password callback's;
 // E_ABORT when there is none, with `error` set when the callback threw or its answer was refused.
-HRESULT provide_password( const ZolAbstractArchiveHandler& handler, BSTR* password, std::exception_ptr& error ) noexcept;
+HRESULT provide_password( const ZolHandlerSettings& settings, BSTR* password, std::exception_ptr& error ) noexcept;
 
 } // namespace zolta
 

@@ -1,6 +1,7 @@
 #include "internal/extractcallback.hpp"
 
 #include "internal/archiveopencallback.hpp"
+#include "internal/callbackscope.hpp"
 #include "zolta/zolerrorcode.hpp"
 #include "zolta/zolexception.hpp"
 
@@ -25,6 +26,7 @@ std::error_code item_result_code( Int32 operationResult, bool isEncrypted ) noex
 
 ExtractCallback::ExtractCallback( const ZolInputArchive& archive )
     : mInputArchive{ archive },
+      mSettings{ handler_settings( archive.handler() ) },
       mTestMode{ false },
       mAskMode{ NArchive::NExtract::NAskMode::kSkip },
       mCurrentIndex{ 0 },
@@ -56,9 +58,10 @@ void ExtractCallback::run( const std::vector< UInt32 >& indices, bool testMode )
 }
 
 HRESULT ExtractCallback::SetTotal( UInt64 total ) noexcept {
+    const CallbackScope scope{ mInputArchive };
     try {
-        if ( mInputArchive.handler().totalCallback() ) {
-            mInputArchive.handler().totalCallback()( total );
+        if ( mSettings.totalCallback ) {
+            mSettings.totalCallback( total );
         }
         return S_OK;
     } catch ( ... ) {
@@ -67,8 +70,9 @@ HRESULT ExtractCallback::SetTotal( UInt64 total ) noexcept {
 }
 
 HRESULT ExtractCallback::SetCompleted( const UInt64* completeValue ) noexcept {
+    const CallbackScope scope{ mInputArchive };
     try {
-        const auto& progress = mInputArchive.handler().progressCallback();
+        const auto& progress = mSettings.progressCallback;
         if ( progress && completeValue != nullptr && !progress( *completeValue ) ) {
             return E_ABORT;
         }
@@ -79,6 +83,7 @@ HRESULT ExtractCallback::SetCompleted( const UInt64* completeValue ) noexcept {
 }
 
 HRESULT ExtractCallback::GetStream( UInt32 index, ISequentialOutStream** outStream, Int32 askExtractMode ) noexcept {
+    const CallbackScope scope{ mInputArchive };
     using namespace NArchive::NExtract::NAskMode;
     if ( outStream == nullptr ) {
         return E_POINTER;
@@ -95,7 +100,7 @@ HRESULT ExtractCallback::GetStream( UInt32 index, ISequentialOutStream** outStre
     }
     try {
         mCurrentIsEncrypted = mInputArchive.isItemEncrypted( index );
-        const auto& fileCallback = mInputArchive.handler().fileCallback();
+        const auto& fileCallback = mSettings.fileCallback;
         if ( fileCallback ) {
             fileCallback( mInputArchive.itemAtIndex( index ).path() );
         }
@@ -114,6 +119,7 @@ HRESULT ExtractCallback::PrepareOperation( Int32 /*askExtractMode*/ ) noexcept {
 }
 
 HRESULT ExtractCallback::SetOperationResult( Int32 operationResult ) noexcept {
+    const CallbackScope scope{ mInputArchive };
     if ( !mItemPending ) {
         return hasStoredError() ? E_ABORT : S_OK;
     }
@@ -136,8 +142,9 @@ HRESULT ExtractCallback::SetOperationResult( Int32 operationResult ) noexcept {
 }
 
 HRESULT ExtractCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
+    const CallbackScope scope{ mInputArchive };
     std::exception_ptr error;
-    const HRESULT result = provide_password( mInputArchive.handler(), password, error );
+    const HRESULT result = provide_password( mSettings, password, error );
     if ( error ) {
         storeError( error );
     } else if ( result == E_ABORT ) {
@@ -170,6 +177,10 @@ HRESULT ExtractCallback::engineResult() const noexcept {
 
 const ZolInputArchive& ExtractCallback::inputArchive() const noexcept {
     return mInputArchive;
+}
+
+const ZolHandlerSettings& ExtractCallback::settings() const noexcept {
+    return mSettings;
 }
 
 bool ExtractCallback::hasStoredError() const noexcept {

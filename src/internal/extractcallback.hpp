@@ -56,6 +56,9 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
 
     const ZolInputArchive& inputArchive() const noexcept;
 
+    // The handler's settings and callbacks as they were when the extraction started.
+    const ZolHandlerSettings& settings() const noexcept;
+
     bool hasStoredError() const noexcept;
 
     void storeError( std::exception_ptr error ) noexcept;
@@ -64,6 +67,7 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
     HRESULT failWith( std::exception_ptr error ) noexcept;
 
     const ZolInputArchive& mInputArchive;
+    const ZolHandlerSettings mSettings;
     FirstError mStoredError;
     bool mTestMode;
     Int32 mAskMode;

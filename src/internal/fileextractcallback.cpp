@@ -143,7 +143,7 @@ FileExtractCallback::FileExtractCallback( const ZolInputArchive& archive, const 
       mBaseDirectory{ without_trailing_separator( mBuilder.basePath() ) },
       mOutputDirectory{ mBaseDirectory },
       mUmask{ current_umask() },
-      mKeepFolders{ archive.handler().retainFolderStructure() },
+      mKeepFolders{ settings().retainFolderStructure },
       mCurrentFailed{ false },
       mCurrentIsSymlink{ false } {}
 
@@ -217,7 +217,7 @@ ComPtr< ISequentialOutStream > FileExtractCallback::openItem( UInt32 index ) {
         throw ZolException( "Invalid item path", make_error_code( ZolError::InvalidItemPath ), itemPath );
     }
     DirectoryHandle parent = mOutputDirectory.openDirectory( relativePath.parent_path(), true );
-    if ( inputArchive().handler().overwriteMode() == OverwriteMode::Skip &&
+    if ( settings().overwriteMode == OverwriteMode::Skip &&
          OutputDirectory::entryExists( *parent, fileName ) ) {
         return {};
     }

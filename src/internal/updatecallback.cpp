@@ -19,12 +19,15 @@ void give_to_engine( ZolPropVariant&& variant, PROPVARIANT* value ) noexcept {
 UpdateCallback::UpdateCallback( const ZolAbstractArchiveHandler& handler,
                                 const std::vector< UpdateEntry >& entries,
                                 IInArchive* archive )
-    : mHandler{ handler }, mEntries{ entries }, mArchive{ archive }, mCurrentIndex{ UpdateEntry::kNoArchiveIndex } {}
+    : mSettings{ handler_settings( handler ) },
+      mEntries{ entries },
+      mArchive{ archive },
+      mCurrentIndex{ UpdateEntry::kNoArchiveIndex } {}
 
 HRESULT UpdateCallback::SetTotal( UInt64 total ) noexcept {
     try {
-        if ( mHandler.totalCallback() ) {
-            mHandler.totalCallback()( total );
+        if ( mSettings.totalCallback ) {
+            mSettings.totalCallback( total );
         }
     } catch ( ... ) {
         return stopWith( std::current_exception() );
@@ -37,7 +40,7 @@ HRESULT UpdateCallback::SetCompleted( const UInt64* completeValue ) noexcept {
         return E_ABORT;
     }
     try {
-        if ( completeValue != nullptr && mHandler.progressCallback() && !mHandler.progressCallback()( *completeValue ) ) {
+        if ( completeValue != nullptr && mSettings.progressCallback && !mSettings.progressCallback( *completeValue ) ) {
             return E_ABORT;  // the caller stopped the write
         }
     } catch ( ... ) {
@@ -116,8 +119,8 @@ HRESULT UpdateCallback::GetStream( UInt32 index, ISequentialInStream** inStream 
         return S_OK;
     }
     try {
-        if ( mHandler.fileCallback() ) {
-            mHandler.fileCallback()( item->inArchivePath().generic_string() );
+        if ( mSettings.fileCallback ) {
+            mSettings.fileCallback( item->inArchivePath().generic_string() );
         }
     } catch ( ... ) {
         return stopWith( std::current_exception() );
@@ -166,7 +169,7 @@ HRESULT UpdateCallback::CryptoGetTextPassword2( Int32* passwordIsDefined, BSTR* 
     }
     *password = nullptr;
     try {
-        const tstring text = mHandler.password();
+        const tstring& text = mSettings.password;
         *passwordIsDefined = text.empty() ? 0 : 1;
         if ( text.empty() ) {
             return S_OK;

@@ -67,7 +67,8 @@ class UpdateCallback final : public ComObject< IArchiveUpdateCallback2, ICryptoG
     HRESULT stopWith( std::exception_ptr error ) noexcept;
     bool hasCallerError() const noexcept;
 
-    const ZolAbstractArchiveHandler& mHandler;
+    // The handler's settings and callbacks as they were when the write started.
+    const ZolHandlerSettings mSettings;
     const std::vector< UpdateEntry >& mEntries;
     ComPtr< IInArchive > mArchive;
     mutable std::mutex mFailuresMutex;  // the engine may call from its worker threads

@@ -7,6 +7,7 @@
 #include <zolta/zolarchivereader.hpp>
 #include <zolta/zolarchivewriter.hpp>
 #include <zolta/zolcompressionmethod.hpp>
+#include <zolta/zolerrorcode.hpp>
 #include <zolta/zolexception.hpp>
 #include <zolta/zolextractor.hpp>
 #include <zolta/zolformat.hpp>
@@ -195,4 +196,33 @@ TEST_CASE( "ZolInputArchive: Hard links extracted to memory or a stream hold the
         REQUIRE_THROWS_WITH( danglingReader.extractTo( buffer ), Contains( "missing.txt" ) );
         REQUIRE_THROWS_WITH( danglingReader.extractTo( buffers ), Contains( "missing.txt" ) );
     }
+}
+
+TEST_CASE( "ZolInputArchive: Item accessors refuse an index past the last item", "[zolinputarchive][index]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ZolInOutFormat& format =
+        *GENERATE( as< const ZolInOutFormat* >{}, &ZolFormat::Zip, &ZolFormat::Tar, &ZolFormat::SevenZip );
+    CAPTURE( format.extension() );
+    ZolArchiveWriter writer{ lib, format };
+    const auto one = bytes_of( "one" );
+    const auto two = bytes_of( "two" );
+    writer.addFile( one, "one.txt" );
+    writer.addFile( two, "two.txt" );
+    std::vector< byte_t > archive;
+    writer.compressTo( archive );
+    const ZolArchiveReader reader{ lib, archive, format };
+    REQUIRE( reader.itemsCount() == 2 );
+
+    const auto invalidIndex = Catch::Matchers::Predicate< ZolException >(
+        []( const ZolException& exception ) { return exception.code() == ZolError::InvalidIndex; },
+        "Error code should be ZolError::InvalidIndex" );
+    for ( const std::uint32_t index : { 2U, 1000U, 0xFFFFFFFFU } ) {
+        CAPTURE( index );
+        REQUIRE_THROWS_MATCHES( reader.itemProperty( index, ZolProperty::Path ), ZolException, invalidIndex );
+        REQUIRE_THROWS_MATCHES( reader.itemProperty( index, ZolProperty::Size ), ZolException, invalidIndex );
+        REQUIRE_THROWS_MATCHES( reader.isItemFolder( index ), ZolException, invalidIndex );
+        REQUIRE_THROWS_MATCHES( reader.isItemEncrypted( index ), ZolException, invalidIndex );
+    }
+    REQUIRE( reader.itemProperty( 1, ZolProperty::Path ).getString() == "two.txt" );
+    REQUIRE_FALSE( reader.isItemFolder( 1 ) );
 }
