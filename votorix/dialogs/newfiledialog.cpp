@@ -146,11 +146,11 @@ void NewFileDialog::on_pushButton_4_clicked()
     const int next = ui.stackedWidget->currentIndex() + 1;
     if (next < ui.stackedWidget->count())
         ui.stackedWidget->setCurrentIndex(next);
-    if (next >= ui.stackedWidget->count() - 1) {
-        ui.pushButton_4->setEnabled(false);
-        ui.pushButton->setEnabled(true);
-    }
     ui.pushButton_3->setEnabled(true);
+    if (next >= ui.stackedWidget->count() - 1) {
+        ui.pushButton->setEnabled(true);
+        disableKeepingFocusForward(ui.pushButton_4, ui.pushButton);
+    }
     makeForwardDefault();
 }
 
@@ -158,10 +158,19 @@ void NewFileDialog::on_pushButton_3_clicked()
 {
     const int previous = qMax(0, ui.stackedWidget->currentIndex() - 1);
     ui.stackedWidget->setCurrentIndex(previous);
-    if (previous == 0)
-        ui.pushButton_3->setEnabled(false);
     ui.pushButton_4->setEnabled(true);
+    if (previous == 0)
+        disableKeepingFocusForward(ui.pushButton_3, ui.pushButton_4);
     makeForwardDefault();
+}
+
+// A disabled button hands the keyboard's focus to the next enabled one, which could be
+// "Annulla" or "Crea": the focus goes forward instead, so that Enter never cancels.
+void NewFileDialog::disableKeepingFocusForward(QPushButton* button, QPushButton* forward)
+{
+    if (button->hasFocus())
+        forward->setFocus();
+    button->setEnabled(false);
 }
 
 // "Avanti" until the last page, then "Crea".
@@ -175,6 +184,18 @@ void NewFileDialog::on_checkBox_3_toggled(bool checked)
 {
     ui.lineEdit_3->setEnabled(checked);
     ui.label_11->setEnabled(checked);
+    // On the last page "Crea" follows the password only while one is asked for.
+    if (ui.stackedWidget->currentIndex() == ui.stackedWidget->count() - 1)
+        ui.pushButton->setEnabled(passwordAllowsCreate());
+}
+
+// Nothing typed yet also lets "Crea" through: pressing it then says that a password is missing.
+bool NewFileDialog::passwordAllowsCreate() const
+{
+    if (!ui.checkBox_3->isChecked())
+        return true;
+    const QString password = ui.lineEdit_3->text();
+    return password.isEmpty() || (password.size() > 5 && password == ui.lineEdit_4->text());
 }
 
 void NewFileDialog::on_lineEdit_3_textChanged(const QString& text)

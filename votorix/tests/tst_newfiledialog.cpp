@@ -92,6 +92,8 @@ private slots:
     void passwordRefusals_data();
     void passwordRefusals();
     void protectionUncheckedAfterTyping();
+    void protectionToggleFollowsThePassword_data();
+    void protectionToggleFollowsThePassword();
     void newTemplateFromTheCombo();
     void newTemplateRejected();
     void cancelLeavesDocumentUntouched();
@@ -391,6 +393,40 @@ void TestNewFileDialog::protectionUncheckedAfterTyping()
     w.protection()->setChecked(false);
     w.back()->click();
     w.next()->click();
+    w.create()->click();
+    QCOMPARE(w.dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!w.doc.hasProtection());
+}
+
+void TestNewFileDialog::protectionToggleFollowsThePassword_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("short") << "abc" << "" << false;
+    QTest::newRow("not repeated") << "abcdefgh" << "" << false;
+    QTest::newRow("different repetition") << "abcdefgh" << "abcdefgx" << false;
+    QTest::newRow("repeated") << "abcdefgh" << "abcdefgh" << true;
+}
+
+void TestNewFileDialog::protectionToggleFollowsThePassword()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, repeated);
+    QFETCH(bool, valid);
+    Wizard w;
+    w.next()->click();
+    w.protection()->setChecked(true);
+    w.password()->setText(password);
+    w.repeat()->setText(repeated);
+    QCOMPARE(w.create()->isEnabled(), valid);
+
+    // Without protection no password is asked, so nothing holds "Crea" back.
+    w.protection()->setChecked(false);
+    QVERIFY(w.create()->isEnabled());
+    w.protection()->setChecked(true);
+    QCOMPARE(w.create()->isEnabled(), valid);
+    w.protection()->setChecked(false);
     w.create()->click();
     QCOMPARE(w.dialog.result(), int(QDialog::Accepted));
     QVERIFY(!w.doc.hasProtection());
