@@ -81,7 +81,11 @@ bool TemplatesManager::deleteTemplate(QString name)
 {
     if (!QFile::remove(templateFile(name)))
         return false;
-    templateMap.remove(name);
+    // A user's copy only hid the built-in template of its name, which now shows again.
+    if (QFileInfo::exists(SettingsManager::templateDir() + name + template_suffix))
+        templateMap.insert(name, true);
+    else
+        templateMap.remove(name);
     return true;
 }
 

@@ -27,7 +27,8 @@ public:
     static bool checkExists(QString name);
     // Map only; touches no file.
     static void addTemplate(QString name, bool isDefault);
-    // Removes the file and, only when that succeeded, the map entry.
+    // Removes the file and, only when that succeeded, the map entry; a built-in template
+    // that the removed user's copy had replaced takes its place again.
     static bool deleteTemplate(QString name);
     // Renames the file first and moves the map entry only when that succeeded; refuses a
     // new name that is taken or not a valid template name.

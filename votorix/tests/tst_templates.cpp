@@ -181,6 +181,17 @@ void TestTemplates::deleteTemplate()
     TemplatesManager::addTemplate(prefix + "Fantasma", false);
     QVERIFY(!TemplatesManager::deleteTemplate(prefix + "Fantasma"));
     QVERIFY(TemplatesManager::templateMap.contains(prefix + "Fantasma"));
+
+    // Deleting the user's copy of a built-in template brings the built-in one back.
+    write_text(builtIn(QStringLiteral("Liceo")), "<sub name=\"Latino\"/>\n");
+    write_text(local(QStringLiteral("Liceo")), "<sub name=\"Greco\"/>\n");
+    TemplatesManager::reset();
+    TemplatesManager::loadTemplatesList();
+    QVERIFY(TemplatesManager::deleteTemplate(prefix + "Liceo"));
+    QVERIFY(!QFile::exists(local(QStringLiteral("Liceo"))));
+    QVERIFY(own_names(TemplatesManager::loadTemplatesList()).contains("Liceo"));
+    QCOMPARE(TemplatesManager::templateMap.value(prefix + "Liceo"), true);
+    QCOMPARE(TemplatesManager::readSubjects(TemplatesManager::templateFile(prefix + "Liceo")), QStringList({ "Latino" }));
 }
 
 void TestTemplates::renameTemplate()
