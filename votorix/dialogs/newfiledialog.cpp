@@ -3,6 +3,7 @@
 #include "guiutil.h"
 #include "regxdocument.h"
 #include "regxexception.h"
+#include "subject.h"
 #include "templatedialog.h"
 #include "templatesmanager.h"
 
@@ -249,7 +250,10 @@ void NewFileDialog::addTemplateSubjects(const QString& templateName)
 {
     document->docOwner()->school(templateName);
     const QStringList subjects = TemplatesManager::readSubjects(TemplatesManager::templateFile(templateName));
-    for (const QString& subject : subjects) {
+    for (const QString& line : subjects) {
+        const QString subject = Subject::fittedName(line);
+        if (subject.isEmpty())
+            continue;
         if (ui.checkBox->isChecked() && subject == QLatin1String("Religione"))
             continue;
         if (ui.checkBox_2->isChecked() && subject == QLatin1String("Ed. Fisica"))

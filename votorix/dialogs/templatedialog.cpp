@@ -2,6 +2,7 @@
 
 #include "guiutil.h"
 #include "settingsmanager.h"
+#include "subject.h"
 #include "templatesmanager.h"
 
 #include <QDebug>
@@ -153,7 +154,13 @@ void TemplateDialog::on_lineEdit_2_textChanged(QString text)
 
 void TemplateDialog::on_pushButton_clicked()
 {
-    const QString text = ui.lineEdit_2->text();
+    const QString text = ui.lineEdit_2->text().trimmed();
+    const QString refusal = Subject::nameRefusal(text);
+    // A name that is too long stays in the field, to be shortened.
+    if (has_non_space(text) && !refusal.isEmpty()) {
+        QMessageBox::information(nullptr, QString(), refusal);
+        return;
+    }
     if (has_non_space(text)) {
         if (isRenaming()) {
             const int row = firstCheckedRow();

@@ -239,7 +239,8 @@ void TestNewFileDialog::createFromTemplate()
 {
     make_template("Liceo Classico - Biennio",
                   "<sub name=\"Religione\"/>\n<sub name=\"religione\"/>\n<sub name=\"Ed. Fisica\"/>\n\n"
-                  "<sub name=\"Matematica\"/>\r\n<sub name=\"Storia & Geografia\"/>\n");
+                  "<sub name=\"Matematica\"/>\r\n<sub name=\"Storia & Geografia\"/>\n<sub name=\"Filosofia  \"/>\n"
+                  "<sub name=\"  \"/>\n<sub name=\"Laboratorio di Scienze e Tecnologie Chimiche e Microbiologiche\"/>\n");
     Wizard w;
     QCOMPARE(w.templates()->currentText(), QStringLiteral("Liceo Classico - Biennio"));
     w.noReligion()->setChecked(true);
@@ -262,7 +263,9 @@ void TestNewFileDialog::createFromTemplate()
         names << w.doc.subjectAt(i)->name();
         QCOMPARE(w.doc.subjectAt(i)->profType(), GoodProf);
     }
-    QCOMPARE(names, (QStringList{ "religione", "Ed. Fisica", "", "Matematica", "Storia & Geografia" }));
+    // Names pass the checks of typed ones: trimmed, none blank, at most 36 characters.
+    QCOMPARE(names, (QStringList{ "religione", "Ed. Fisica", "Matematica", "Storia & Geografia", "Filosofia",
+                                  "Laboratorio di Scienze e Tecnologie" }));
     QVERIFY(w.doc.isNew());
     QCOMPARE(changed.count(), 1);
     QVERIFY(!w.doc.hasProtection());

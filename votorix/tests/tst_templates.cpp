@@ -1,5 +1,6 @@
 #include "filetestsupport.h"
 #include "settingsmanager.h"
+#include "subject.h"
 #include "templatesmanager.h"
 
 #include <QCoreApplication>
@@ -248,7 +249,8 @@ void TestTemplates::shippedTemplatesAreReadable()
         const QStringList subjects = TemplatesManager::readSubjects(TemplatesManager::templateFile(name), &ok);
         QVERIFY2(ok && !subjects.isEmpty(), qPrintable(name));
         for (const QString& subject : subjects)
-            QVERIFY2(!subject.trimmed().isEmpty() && subject.size() <= 36, qPrintable(name + ": " + subject));
+            QVERIFY2(Subject::nameRefusal(subject).isEmpty() && subject == subject.trimmed(),
+                     qPrintable(name + ": " + subject));
     }
 }
 

@@ -19,7 +19,6 @@
 #include <cmath>
 
 namespace {
-const int maxSubjectName = 36;
 const int typeMasks[] = {1, 2, 4, 7};
 // The school months from September to June, as calendar months.
 const int schoolMonths[] = {9, 10, 11, 12, 1, 2, 3, 4, 5, 6};
@@ -176,9 +175,9 @@ void GeneralWidget::clearGeneralView()
 bool GeneralWidget::checkedSubjectName(const QString& text, QString& name)
 {
     name = text.trimmed();
-    if (name.isEmpty() || name.size() > maxSubjectName) {
-        QMessageBox::information(nullptr, QString(),
-                                 "Il nome di una materia può contenere al massimo 36 caratteri!");
+    const QString refusal = Subject::nameRefusal(name);
+    if (!refusal.isEmpty()) {
+        QMessageBox::information(nullptr, QString(), refusal);
         return false;
     }
     return true;
