@@ -91,7 +91,7 @@ bool TemplatesManager::deleteTemplate(QString name)
 
 bool TemplatesManager::renameTemplate(QString oldName, QString newName)
 {
-    if (!templateMap.contains(oldName) || !isValidName(newName))
+    if (!templateMap.contains(oldName) || !isValidName(newName) || isReservedName(newName))
         return false;
     const bool isDefault = templateMap.value(oldName);
     const QString oldFile = templateFile(oldName);
@@ -107,6 +107,21 @@ bool TemplatesManager::isValidName(const QString& name)
 {
     return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
             && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString TemplatesManager::emptyEntryName()
+{
+    return QStringLiteral("Modello Vuoto");
+}
+
+QString TemplatesManager::newEntryName()
+{
+    return QStringLiteral("Crea un nuovo modello...");
+}
+
+bool TemplatesManager::isReservedName(const QString& name)
+{
+    return name == emptyEntryName() || name == newEntryName();
 }
 
 QStringList TemplatesManager::readSubjects(const QString& filePath, bool* ok)

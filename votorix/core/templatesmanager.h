@@ -31,12 +31,17 @@ public:
     // that the removed user's copy had replaced takes its place again.
     static bool deleteTemplate(QString name);
     // Renames the file first and moves the map entry only when that succeeded; refuses a
-    // new name that is taken or not a valid template name.
+    // new name that is taken, reserved or not a valid template name.
     static bool renameTemplate(QString oldName, QString newName);
 
     // A name that can be a file name in the template directory: not empty, no path
     // separator, no NUL, no leading dot.
     static bool isValidName(const QString& name);
+    // The new-document wizard's own entries beside the template names, told apart by their
+    // exact text: no template may be named like them.
+    static QString emptyEntryName();
+    static QString newEntryName();
+    static bool isReservedName(const QString& name);
 
     // The subjects of a template file, in file order; an empty list when it can't be read.
     static QStringList readSubjects(const QString& filePath, bool* ok = nullptr);

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString empty_template = QStringLiteral("Modello Vuoto");
-const QString new_template = QStringLiteral("Crea un nuovo modello...");
 const QString degree = QStringLiteral("°");
 
 const QStringList all_years{ QStringLiteral("1°"), QStringLiteral("2°"), QStringLiteral("3°"), QStringLiteral("4°"),
@@ -85,8 +83,8 @@ void NewFileDialog::updateTemplates()
 {
     const QStringList names = TemplatesManager::loadTemplatesList();
     ui.comboBox->clear();
-    ui.comboBox->insertItem(0, empty_template);
-    ui.comboBox->insertItem(0, new_template);
+    ui.comboBox->insertItem(0, TemplatesManager::emptyEntryName());
+    ui.comboBox->insertItem(0, TemplatesManager::newEntryName());
     for (const QString& name : names)
         ui.comboBox->insertItem(0, name);
     if (!names.isEmpty())
@@ -110,10 +108,10 @@ void NewFileDialog::setExclusionsEnabled(bool enabled)
 void NewFileDialog::on_comboBox_currentIndexChanged(int)
 {
     const QString text = ui.comboBox->currentText();
-    if (text == empty_template) {
+    if (text == TemplatesManager::emptyEntryName()) {
         setClassYears(all_years);
         setExclusionsEnabled(false);
-    } else if (text == new_template) {
+    } else if (text == TemplatesManager::newEntryName()) {
         setExclusionsEnabled(false);
         TemplateDialog editor(this);
         if (editor.exec() == QDialog::Accepted) {
@@ -268,7 +266,7 @@ void NewFileDialog::on_pushButton_clicked()
         return;
     const QString templateName = ui.comboBox->currentText();
     fillOwner();
-    if (templateName != new_template && templateName != empty_template)
+    if (!TemplatesManager::isReservedName(templateName))
         addTemplateSubjects(templateName);
     accept();
     close();

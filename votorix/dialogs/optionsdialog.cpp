@@ -324,6 +324,10 @@ void OptionsDialog::on_pushButton_9_clicked()
                               QStringLiteral("Il modelllo ") + newName + QStringLiteral(" esiste già!"), QMessageBox::Ok);
         return;
     }
+    if (TemplatesManager::isReservedName(newName)) {
+        QMessageBox::critical(nullptr, QStringLiteral("Errore!"), TemplateDialog::reservedNameText(), QMessageBox::Ok);
+        return;
+    }
     if (!TemplatesManager::isValidName(newName)) {
         QMessageBox::critical(nullptr, QStringLiteral("Errore!"), TemplateDialog::invalidNameText(), QMessageBox::Ok);
         return;

@@ -15,7 +15,6 @@ const QString add_text = QStringLiteral("Aggiungi");
 const QString rename_text = QStringLiteral("Rinomina");
 const QString cancel_text = QStringLiteral("Annulla");
 const QString cancel_rename_text = QStringLiteral("Annulla rinomina");
-const QString reserved_name = QStringLiteral("Crea un nuovo modello...");
 
 bool has_non_space(const QString& text)
 {
@@ -230,6 +229,11 @@ void TemplateDialog::on_pushButton_3_clicked()
     ui.pushButton_5->setEnabled(false);
 }
 
+QString TemplateDialog::reservedNameText()
+{
+    return QStringLiteral("Il modello non può avere questo nome!!");
+}
+
 QString TemplateDialog::invalidNameText()
 {
     return QStringLiteral("Il nome del modello non è valido: non può essere vuoto, iniziare con un punto "
@@ -238,9 +242,8 @@ QString TemplateDialog::invalidNameText()
 
 bool TemplateDialog::acceptableName(const QString& name) const
 {
-    if (name == reserved_name) {
-        QMessageBox::critical(nullptr, QStringLiteral("Errore!"), QStringLiteral("Il modello non può avere questo nome!!"),
-                              QMessageBox::Ok);
+    if (TemplatesManager::isReservedName(name)) {
+        QMessageBox::critical(nullptr, QStringLiteral("Errore!"), reservedNameText(), QMessageBox::Ok);
         return false;
     }
     // The name becomes a file name inside the template directory and must stay there.

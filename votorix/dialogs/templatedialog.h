@@ -18,6 +18,8 @@ public:
 
     void setEditingMode(QString name);
 
+    // The refusal of a name that the new-document wizard keeps for its own entries.
+    static QString reservedNameText();
     // Why a template name was refused as a file name.
     static QString invalidNameText();
 

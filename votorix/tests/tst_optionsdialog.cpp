@@ -418,6 +418,8 @@ void TestOptionsDialog::renameRefusals_data()
     QTest::newRow("other template") << "altro" << "Il modelllo altro esiste già!";
     QTest::newRow("leaves the directory") << "../Fuori" << TemplateDialog::invalidNameText();
     QTest::newRow("absolute") << "/tmp/Fuori" << TemplateDialog::invalidNameText();
+    QTest::newRow("empty template entry") << "Modello Vuoto" << "Il modello non può avere questo nome!!";
+    QTest::newRow("new template entry") << "Crea un nuovo modello..." << "Il modello non può avere questo nome!!";
     QTest::newRow("cancelled or empty") << "" << "";
 }
 

@@ -178,6 +178,7 @@ void TestTemplateDialog::refusedNames_data()
     QTest::addColumn<QString>("message");
     const QString invalid = TemplateDialog::invalidNameText();
     QTest::newRow("reserved entry") << "Crea un nuovo modello..." << "Il modello non può avere questo nome!!";
+    QTest::newRow("empty template entry") << "Modello Vuoto" << "Il modello non può avere questo nome!!";
     QTest::newRow("taken in another case") << "Scienze" << "Il modello Scienze esiste già!";
     QTest::newRow("climbs out") << "../fuori" << invalid;
     QTest::newRow("dot-dot") << ".." << invalid;

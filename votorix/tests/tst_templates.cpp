@@ -219,6 +219,7 @@ void TestTemplates::renameRefusals_data()
     QTest::newRow("file exists outside the map") << QString(prefix + "Nascosto");
     QTest::newRow("path outside the directory") << QString("../" + prefix + "Fuori");
     QTest::newRow("empty") << QString();
+    QTest::newRow("the wizard's empty entry") << QString("Modello Vuoto");
     QTest::newRow("file gone") << QString(prefix + "Libero");
 }
 
