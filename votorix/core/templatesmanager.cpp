@@ -146,10 +146,13 @@ QString TemplatesManager::subjectLine(const QString& subject)
     return line_start + subject + line_end;
 }
 
-bool TemplatesManager::writeSubjects(const QString& filePath, const QStringList& subjects)
+bool TemplatesManager::writeSubjects(const QString& filePath, const QStringList& subjects, QString* reason)
 {
     QByteArray content;
     for (const QString& subject : subjects)
         content += subjectLine(subject).toUtf8() + '\n';
-    return SafeFile::replace(filePath, content).isEmpty();
+    const QString error = SafeFile::replace(filePath, content);
+    if (reason)
+        *reason = error;
+    return error.isEmpty();
 }

@@ -45,8 +45,9 @@ public:
 
     // The subjects of a template file, in file order; an empty list when it can't be read.
     static QStringList readSubjects(const QString& filePath, bool* ok = nullptr);
-    // Writes the whole file atomically; false (the old file intact) on failure.
-    static bool writeSubjects(const QString& filePath, const QStringList& subjects);
+    // Writes the whole file atomically; false (the old file intact) on failure, with the
+    // system's reason in reason when it is given.
+    static bool writeSubjects(const QString& filePath, const QStringList& subjects, QString* reason = nullptr);
     // One subject as a ".regm" line, without the line end.
     static QString subjectLine(const QString& subject);
 

@@ -25,10 +25,10 @@ bool has_non_space(const QString& text)
     return false;
 }
 
-bool write_into(const QString& directory, const QString& name, const QStringList& subjects)
+bool write_into(const QString& directory, const QString& name, const QStringList& subjects, QString* reason)
 {
     QDir().mkpath(directory);
-    return TemplatesManager::writeSubjects(directory + name + QStringLiteral(".regm"), subjects);
+    return TemplatesManager::writeSubjects(directory + name + QStringLiteral(".regm"), subjects, reason);
 }
 
 } // namespace
@@ -259,15 +259,15 @@ bool TemplateDialog::acceptableName(const QString& name) const
     return true;
 }
 
-bool TemplateDialog::writeTemplate(const QString& name) const
+bool TemplateDialog::writeTemplate(const QString& name, QString* reason) const
 {
     const QStringList content = subjects();
     if (!isEditing())
-        return write_into(SettingsManager::localTemplateDir(), name, content);
-    if (write_into(TemplatesManager::templateDir(name), name, content))
+        return write_into(SettingsManager::localTemplateDir(), name, content, reason);
+    if (write_into(TemplatesManager::templateDir(name), name, content, reason))
         return true;
     const bool builtIn = TemplatesManager::templateMap.value(name, false);
-    if (!builtIn || !write_into(SettingsManager::localTemplateDir(), name, content))
+    if (!builtIn || !write_into(SettingsManager::localTemplateDir(), name, content, reason))
         return false;
     // The user's copy overrides the built-in template from now on.
     TemplatesManager::addTemplate(name, false);
@@ -279,11 +279,11 @@ void TemplateDialog::on_pushButton_4_clicked()
     const QString name = ui.lineEdit->text();
     if (!acceptableName(name))
         return;
-    if (!writeTemplate(name)) {
+    QString reason;
+    if (!writeTemplate(name, &reason)) {
         qWarning() << "(saving template) danger :(";
         QMessageBox::critical(nullptr, QStringLiteral("Errore!"),
-                              QStringLiteral("Impossibile salvare il modello \"") + name
-                                      + QStringLiteral("\".\nVerificare se si hanno i permessi necessari."),
+                              QStringLiteral("Impossibile salvare il modello \"") + name + QStringLiteral("\".\n") + reason,
                               QMessageBox::Ok);
         return;
     }

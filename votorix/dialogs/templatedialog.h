@@ -49,8 +49,9 @@ private:
     // Checks the name and, in new mode, that it is free; reports the reason when it can't be used.
     bool acceptableName(const QString& name) const;
     // Writes the template where it belongs; an edited built-in template that can't be
-    // written in place becomes a user template of the same name.
-    bool writeTemplate(const QString& name) const;
+    // written in place becomes a user template of the same name. False, with the system's
+    // reason, when it could not be written.
+    bool writeTemplate(const QString& name, QString* reason) const;
 
     Ui_TemplateDialog ui;
 };

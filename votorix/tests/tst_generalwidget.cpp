@@ -15,6 +15,9 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 class TestGeneralWidget : public QObject
 {
     Q_OBJECT
@@ -419,7 +422,7 @@ void TestGeneralWidget::csvToUnwritablePathFails()
     QVERIFY(!page->exportCSV(environment->path("missing-directory/out.csv")));
     QVERIFY(answers.done());
     QCOMPARE(answers.titles.value(0), QString("Errore nell'esportazione!"));
-    QCOMPARE(answers.texts.value(0), QString("Impossibile esportare nel file desiderato!"));
+    QCOMPARE(answers.texts.value(0), QString("Impossibile esportare nel file desiderato!\n") + std::strerror(ENOENT));
 }
 
 void TestGeneralWidget::reportHeader()

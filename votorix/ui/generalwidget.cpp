@@ -304,10 +304,7 @@ QStringList GeneralWidget::csvLines() const
 
 bool GeneralWidget::exportCSV(const QString& filePath)
 {
-    if (csvutil::writeLines(filePath, csvLines()))
-        return true;
-    QMessageBox::critical(this, "Errore nell'esportazione!", "Impossibile esportare nel file desiderato!");
-    return false;
+    return csvutil::exportLines(this, filePath, csvLines());
 }
 
 QString GeneralWidget::termText() const

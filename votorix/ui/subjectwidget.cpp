@@ -433,10 +433,7 @@ QStringList SubjectWidget::csvLines() const
 
 bool SubjectWidget::exportCSV(const QString& filePath)
 {
-    if (csvutil::writeLines(filePath, csvLines()))
-        return true;
-    QMessageBox::critical(this, "Errore nell'esportazione!", "Impossibile esportare nel file desiderato!");
-    return false;
+    return csvutil::exportLines(this, filePath, csvLines());
 }
 
 QString SubjectWidget::termText() const
