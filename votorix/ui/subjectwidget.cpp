@@ -84,8 +84,8 @@ void SubjectWidget::fitTextsToFont()
 void SubjectWidget::fitStatisticsBoxes()
 {
     // Room for the widest value a label holds: an average or mark such as 7.25, or the count
-    // it shows now, however many digits it has. The boxes only ever grow, as wide as their
-    // captions and values need, and what lies to their right makes way.
+    // it shows now (thousands of marks take four digits). The boxes only ever grow, as wide as
+    // their captions and values need, and what lies to their right makes way.
     for (QLabel* value : {subjectAvg_lbl, writtenAvg_lbl, oralAvg_lbl, practiceAvg_lbl, highestMark_lbl,
                           lowestMark_lbl, goodMarks_lbl, badMarks_lbl}) {
         const QFontMetrics metrics = value->fontMetrics();
