@@ -5,6 +5,20 @@
 
 #include <algorithm>
 
+QString Subject::nameRefusal(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Il nome di una materia non può essere vuoto!");
+    if (name.size() > maxNameLength)
+        return QStringLiteral("Il nome di una materia può contenere al massimo %1 caratteri!").arg(maxNameLength);
+    return QString();
+}
+
+QString Subject::fittedName(const QString& text)
+{
+    return text.trimmed().left(maxNameLength).trimmed();
+}
+
 Subject::Subject(RegxDocument* parentDoc, const QString& name)
     : m_parentDoc(parentDoc), m_name(name)
 {

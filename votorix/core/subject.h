@@ -26,6 +26,15 @@ public:
     Subject(const Subject&) = delete;
     Subject& operator=(const Subject&) = delete;
 
+    // Names as the user types them and as templates give them are checked alike: taken
+    // without the blanks around them, never empty, at most maxNameLength characters.
+    static const int maxNameLength = 36;
+    // The message that refuses a name (already trimmed); empty when the name is fine.
+    static QString nameRefusal(const QString& name);
+    // A name read from a template, where nobody can be asked: trimmed and, when longer than
+    // the longest name, cut to it. Empty when nothing is left.
+    static QString fittedName(const QString& text);
+
     QString name() const;
     void name(const QString& newName);
 

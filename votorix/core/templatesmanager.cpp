@@ -81,13 +81,17 @@ bool TemplatesManager::deleteTemplate(QString name)
 {
     if (!QFile::remove(templateFile(name)))
         return false;
-    templateMap.remove(name);
+    // A user's copy only hid the built-in template of its name, which now shows again.
+    if (QFileInfo::exists(SettingsManager::templateDir() + name + template_suffix))
+        templateMap.insert(name, true);
+    else
+        templateMap.remove(name);
     return true;
 }
 
 bool TemplatesManager::renameTemplate(QString oldName, QString newName)
 {
-    if (!templateMap.contains(oldName) || !isValidName(newName))
+    if (!templateMap.contains(oldName) || !isValidName(newName) || isReservedName(newName))
         return false;
     const bool isDefault = templateMap.value(oldName);
     const QString oldFile = templateFile(oldName);
@@ -103,6 +107,21 @@ bool TemplatesManager::isValidName(const QString& name)
 {
     return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
             && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString TemplatesManager::emptyEntryName()
+{
+    return QStringLiteral("Modello Vuoto");
+}
+
+QString TemplatesManager::newEntryName()
+{
+    return QStringLiteral("Crea un nuovo modello...");
+}
+
+bool TemplatesManager::isReservedName(const QString& name)
+{
+    return name == emptyEntryName() || name == newEntryName();
 }
 
 QStringList TemplatesManager::readSubjects(const QString& filePath, bool* ok)
@@ -127,10 +146,13 @@ QString TemplatesManager::subjectLine(const QString& subject)
     return line_start + subject + line_end;
 }
 
-bool TemplatesManager::writeSubjects(const QString& filePath, const QStringList& subjects)
+bool TemplatesManager::writeSubjects(const QString& filePath, const QStringList& subjects, QString* reason)
 {
     QByteArray content;
     for (const QString& subject : subjects)
         content += subjectLine(subject).toUtf8() + '\n';
-    return SafeFile::replace(filePath, content).isEmpty();
+    const QString error = SafeFile::replace(filePath, content);
+    if (reason)
+        *reason = error;
+    return error.isEmpty();
 }

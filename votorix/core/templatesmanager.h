@@ -27,20 +27,27 @@ public:
     static bool checkExists(QString name);
     // Map only; touches no file.
     static void addTemplate(QString name, bool isDefault);
-    // Removes the file and, only when that succeeded, the map entry.
+    // Removes the file and, only when that succeeded, the map entry; a built-in template
+    // that the removed user's copy had replaced takes its place again.
     static bool deleteTemplate(QString name);
     // Renames the file first and moves the map entry only when that succeeded; refuses a
-    // new name that is taken or not a valid template name.
+    // new name that is taken, reserved or not a valid template name.
     static bool renameTemplate(QString oldName, QString newName);
 
     // A name that can be a file name in the template directory: not empty, no path
     // separator, no NUL, no leading dot.
     static bool isValidName(const QString& name);
+    // The new-document wizard's own entries beside the template names, told apart by their
+    // exact text: no template may be named like them.
+    static QString emptyEntryName();
+    static QString newEntryName();
+    static bool isReservedName(const QString& name);
 
     // The subjects of a template file, in file order; an empty list when it can't be read.
     static QStringList readSubjects(const QString& filePath, bool* ok = nullptr);
-    // Writes the whole file atomically; false (the old file intact) on failure.
-    static bool writeSubjects(const QString& filePath, const QStringList& subjects);
+    // Writes the whole file atomically; false (the old file intact) on failure, with the
+    // system's reason in reason when it is given.
+    static bool writeSubjects(const QString& filePath, const QStringList& subjects, QString* reason = nullptr);
     // One subject as a ".regm" line, without the line end.
     static QString subjectLine(const QString& subject);
 

@@ -61,8 +61,9 @@ void FileInfoDialog::setDoc(RegxDocument* doc)
     ui.size_lbl->setText(sizeText(document->size()));
     // The labels get their widths now, so that the name is elided to its own even while hidden.
     ui.groupBox->layout()->activate();
-    GuiUtil::setElidedText(ui.fileName_lbl, document->fileName()
-                                                + (document->hasProtection() ? QStringLiteral(" [Protetto]") : QString()));
+    // Only the name gives way: the protection mark stays whole.
+    GuiUtil::setElidedText(ui.fileName_lbl, document->fileName(),
+                           document->hasProtection() ? QStringLiteral(" [Protetto]") : QString());
     fillOwnerFields();
     setOwnerEditPending(false);
     showProtection();

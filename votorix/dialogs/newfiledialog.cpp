@@ -3,6 +3,7 @@
 #include "guiutil.h"
 #include "regxdocument.h"
 #include "regxexception.h"
+#include "subject.h"
 #include "templatedialog.h"
 #include "templatesmanager.h"
 
@@ -11,8 +12,6 @@
 
 namespace {
 
-const QString empty_template = QStringLiteral("Modello Vuoto");
-const QString new_template = QStringLiteral("Crea un nuovo modello...");
 const QString degree = QStringLiteral("°");
 
 const QStringList all_years{ QStringLiteral("1°"), QStringLiteral("2°"), QStringLiteral("3°"), QStringLiteral("4°"),
@@ -84,8 +83,8 @@ void NewFileDialog::updateTemplates()
 {
     const QStringList names = TemplatesManager::loadTemplatesList();
     ui.comboBox->clear();
-    ui.comboBox->insertItem(0, empty_template);
-    ui.comboBox->insertItem(0, new_template);
+    ui.comboBox->insertItem(0, TemplatesManager::emptyEntryName());
+    ui.comboBox->insertItem(0, TemplatesManager::newEntryName());
     for (const QString& name : names)
         ui.comboBox->insertItem(0, name);
     if (!names.isEmpty())
@@ -109,10 +108,10 @@ void NewFileDialog::setExclusionsEnabled(bool enabled)
 void NewFileDialog::on_comboBox_currentIndexChanged(int)
 {
     const QString text = ui.comboBox->currentText();
-    if (text == empty_template) {
+    if (text == TemplatesManager::emptyEntryName()) {
         setClassYears(all_years);
         setExclusionsEnabled(false);
-    } else if (text == new_template) {
+    } else if (text == TemplatesManager::newEntryName()) {
         setExclusionsEnabled(false);
         TemplateDialog editor(this);
         if (editor.exec() == QDialog::Accepted) {
@@ -146,11 +145,11 @@ void NewFileDialog::on_pushButton_4_clicked()
     const int next = ui.stackedWidget->currentIndex() + 1;
     if (next < ui.stackedWidget->count())
         ui.stackedWidget->setCurrentIndex(next);
-    if (next >= ui.stackedWidget->count() - 1) {
-        ui.pushButton_4->setEnabled(false);
-        ui.pushButton->setEnabled(true);
-    }
     ui.pushButton_3->setEnabled(true);
+    if (next >= ui.stackedWidget->count() - 1) {
+        ui.pushButton->setEnabled(true);
+        disableKeepingFocusForward(ui.pushButton_4, ui.pushButton);
+    }
     makeForwardDefault();
 }
 
@@ -158,10 +157,19 @@ void NewFileDialog::on_pushButton_3_clicked()
 {
     const int previous = qMax(0, ui.stackedWidget->currentIndex() - 1);
     ui.stackedWidget->setCurrentIndex(previous);
-    if (previous == 0)
-        ui.pushButton_3->setEnabled(false);
     ui.pushButton_4->setEnabled(true);
+    if (previous == 0)
+        disableKeepingFocusForward(ui.pushButton_3, ui.pushButton_4);
     makeForwardDefault();
+}
+
+// A disabled button hands the keyboard's focus to the next enabled one, which could be
+// "Annulla" or "Crea": the focus goes forward instead, so that Enter never cancels.
+void NewFileDialog::disableKeepingFocusForward(QPushButton* button, QPushButton* forward)
+{
+    if (button->hasFocus())
+        forward->setFocus();
+    button->setEnabled(false);
 }
 
 // "Avanti" until the last page, then "Crea".
@@ -175,6 +183,18 @@ void NewFileDialog::on_checkBox_3_toggled(bool checked)
 {
     ui.lineEdit_3->setEnabled(checked);
     ui.label_11->setEnabled(checked);
+    // On the last page "Crea" follows the password only while one is asked for.
+    if (ui.stackedWidget->currentIndex() == ui.stackedWidget->count() - 1)
+        ui.pushButton->setEnabled(passwordAllowsCreate());
+}
+
+// Nothing typed yet also lets "Crea" through: pressing it then says that a password is missing.
+bool NewFileDialog::passwordAllowsCreate() const
+{
+    if (!ui.checkBox_3->isChecked())
+        return true;
+    const QString password = ui.lineEdit_3->text();
+    return password.isEmpty() || (password.size() > 5 && password == ui.lineEdit_4->text());
 }
 
 void NewFileDialog::on_lineEdit_3_textChanged(const QString& text)
@@ -228,7 +248,10 @@ void NewFileDialog::addTemplateSubjects(const QString& templateName)
 {
     document->docOwner()->school(templateName);
     const QStringList subjects = TemplatesManager::readSubjects(TemplatesManager::templateFile(templateName));
-    for (const QString& subject : subjects) {
+    for (const QString& line : subjects) {
+        const QString subject = Subject::fittedName(line);
+        if (subject.isEmpty())
+            continue;
         if (ui.checkBox->isChecked() && subject == QLatin1String("Religione"))
             continue;
         if (ui.checkBox_2->isChecked() && subject == QLatin1String("Ed. Fisica"))
@@ -243,7 +266,7 @@ void NewFileDialog::on_pushButton_clicked()
         return;
     const QString templateName = ui.comboBox->currentText();
     fillOwner();
-    if (templateName != new_template && templateName != empty_template)
+    if (!TemplatesManager::isReservedName(templateName))
         addTemplateSubjects(templateName);
     accept();
     close();

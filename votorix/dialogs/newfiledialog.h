@@ -36,6 +36,8 @@ private slots:
 private:
     void updateTemplates();
     void makeForwardDefault();
+    void disableKeepingFocusForward(QPushButton* button, QPushButton* forward);
+    bool passwordAllowsCreate() const;
     void setClassYears(const QStringList& years);
     void setExclusionsEnabled(bool enabled);
     bool applyPassword();

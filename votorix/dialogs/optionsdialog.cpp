@@ -46,6 +46,10 @@ void fit_category_list(QListWidget* list, QDialog* dialog)
 OptionsDialog::OptionsDialog(QWidget* parent)
     : QDialog(parent)
     , italian(QLocale::Italian, QLocale::AnyCountry)
+    , openingChartColour(settings::chartcolor)
+    , openingFailingColour(settings::insuffcolor)
+    , openingPassingColour(settings::suffcolor)
+    , openingShowArea(settings::showarea)
 {
     ui.setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -56,6 +60,8 @@ OptionsDialog::OptionsDialog(QWidget* parent)
     for (int i = 0; i < toolbar_styles.size(); ++i)
         ui.toolbarChooser->setItemData(i, toolbar_styles.at(i), Qt::UserRole);
     showOptions();
+    // The form's previews hold the default values, which the spin boxes may not have changed.
+    roundPreview();
     updateTemplateList();
     GuiUtil::centerWindow(this);
 }
@@ -142,6 +148,15 @@ void OptionsDialog::closeEvent(QCloseEvent* event)
     settings::checkupdates = ui.checkBox_3->isChecked();
     accept();
     event->accept();
+}
+
+void OptionsDialog::reject()
+{
+    settings::chartcolor = openingChartColour;
+    settings::insuffcolor = openingFailingColour;
+    settings::suffcolor = openingPassingColour;
+    settings::showarea = openingShowArea;
+    QDialog::reject();
 }
 
 void OptionsDialog::on_listWidget_currentRowChanged(int row)
@@ -322,6 +337,10 @@ void OptionsDialog::on_pushButton_9_clicked()
     if (TemplatesManager::checkExists(newName)) {
         QMessageBox::critical(nullptr, QStringLiteral("Errore!"),
                               QStringLiteral("Il modelllo ") + newName + QStringLiteral(" esiste già!"), QMessageBox::Ok);
+        return;
+    }
+    if (TemplatesManager::isReservedName(newName)) {
+        QMessageBox::critical(nullptr, QStringLiteral("Errore!"), TemplateDialog::reservedNameText(), QMessageBox::Ok);
         return;
     }
     if (!TemplatesManager::isValidName(newName)) {

@@ -9,8 +9,8 @@
 class QCloseEvent;
 
 // Edits the settings globals and manages the subject templates. Colours and the chart area
-// are written at once; the other options when the dialog closes, which accepts it. The
-// dialog never saves the settings store itself.
+// are written at once (and taken back by Escape); the other options when the dialog closes,
+// which accepts it. The dialog never saves the settings store itself.
 class OptionsDialog : public QDialog
 {
     Q_OBJECT
@@ -21,6 +21,10 @@ public:
     void roundPreview();
     void updateChart();
     void updateTemplateList();
+
+public slots:
+    // Escape: the options written at once while the dialog was open go back as they were.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,6 +64,11 @@ private:
 
     Ui_OptionsDialog ui;
     QLocale italian;
+    // The options that the dialog writes at once, as they were when it opened.
+    const QColor openingChartColour;
+    const QColor openingFailingColour;
+    const QColor openingPassingColour;
+    const bool openingShowArea;
 };
 
 #endif // OPTIONSDIALOG_H

@@ -25,6 +25,8 @@ private slots:
     void on_pushButton_2_clicked();
 
 private:
+    void fitToTexts();
+
     Ui_ProfDialog ui;
 };
 

@@ -2,6 +2,7 @@
 
 #include "guiutil.h"
 #include "settingsmanager.h"
+#include "subject.h"
 #include "templatesmanager.h"
 
 #include <QDebug>
@@ -14,7 +15,6 @@ const QString add_text = QStringLiteral("Aggiungi");
 const QString rename_text = QStringLiteral("Rinomina");
 const QString cancel_text = QStringLiteral("Annulla");
 const QString cancel_rename_text = QStringLiteral("Annulla rinomina");
-const QString reserved_name = QStringLiteral("Crea un nuovo modello...");
 
 bool has_non_space(const QString& text)
 {
@@ -25,10 +25,10 @@ bool has_non_space(const QString& text)
     return false;
 }
 
-bool write_into(const QString& directory, const QString& name, const QStringList& subjects)
+bool write_into(const QString& directory, const QString& name, const QStringList& subjects, QString* reason)
 {
     QDir().mkpath(directory);
-    return TemplatesManager::writeSubjects(directory + name + QStringLiteral(".regm"), subjects);
+    return TemplatesManager::writeSubjects(directory + name + QStringLiteral(".regm"), subjects, reason);
 }
 
 } // namespace
@@ -153,7 +153,13 @@ void TemplateDialog::on_lineEdit_2_textChanged(QString text)
 
 void TemplateDialog::on_pushButton_clicked()
 {
-    const QString text = ui.lineEdit_2->text();
+    const QString text = ui.lineEdit_2->text().trimmed();
+    const QString refusal = Subject::nameRefusal(text);
+    // A name that is too long stays in the field, to be shortened.
+    if (has_non_space(text) && !refusal.isEmpty()) {
+        QMessageBox::information(nullptr, QString(), refusal);
+        return;
+    }
     if (has_non_space(text)) {
         if (isRenaming()) {
             const int row = firstCheckedRow();
@@ -223,6 +229,11 @@ void TemplateDialog::on_pushButton_3_clicked()
     ui.pushButton_5->setEnabled(false);
 }
 
+QString TemplateDialog::reservedNameText()
+{
+    return QStringLiteral("Il modello non può avere questo nome!!");
+}
+
 QString TemplateDialog::invalidNameText()
 {
     return QStringLiteral("Il nome del modello non è valido: non può essere vuoto, iniziare con un punto "
@@ -231,9 +242,8 @@ QString TemplateDialog::invalidNameText()
 
 bool TemplateDialog::acceptableName(const QString& name) const
 {
-    if (name == reserved_name) {
-        QMessageBox::critical(nullptr, QStringLiteral("Errore!"), QStringLiteral("Il modello non può avere questo nome!!"),
-                              QMessageBox::Ok);
+    if (TemplatesManager::isReservedName(name)) {
+        QMessageBox::critical(nullptr, QStringLiteral("Errore!"), reservedNameText(), QMessageBox::Ok);
         return false;
     }
     // The name becomes a file name inside the template directory and must stay there.
@@ -249,15 +259,15 @@ bool TemplateDialog::acceptableName(const QString& name) const
     return true;
 }
 
-bool TemplateDialog::writeTemplate(const QString& name) const
+bool TemplateDialog::writeTemplate(const QString& name, QString* reason) const
 {
     const QStringList content = subjects();
     if (!isEditing())
-        return write_into(SettingsManager::localTemplateDir(), name, content);
-    if (write_into(TemplatesManager::templateDir(name), name, content))
+        return write_into(SettingsManager::localTemplateDir(), name, content, reason);
+    if (write_into(TemplatesManager::templateDir(name), name, content, reason))
         return true;
     const bool builtIn = TemplatesManager::templateMap.value(name, false);
-    if (!builtIn || !write_into(SettingsManager::localTemplateDir(), name, content))
+    if (!builtIn || !write_into(SettingsManager::localTemplateDir(), name, content, reason))
         return false;
     // The user's copy overrides the built-in template from now on.
     TemplatesManager::addTemplate(name, false);
@@ -269,11 +279,11 @@ void TemplateDialog::on_pushButton_4_clicked()
     const QString name = ui.lineEdit->text();
     if (!acceptableName(name))
         return;
-    if (!writeTemplate(name)) {
+    QString reason;
+    if (!writeTemplate(name, &reason)) {
         qWarning() << "(saving template) danger :(";
         QMessageBox::critical(nullptr, QStringLiteral("Errore!"),
-                              QStringLiteral("Impossibile salvare il modello \"") + name
-                                      + QStringLiteral("\".\nVerificare se si hanno i permessi necessari."),
+                              QStringLiteral("Impossibile salvare il modello \"") + name + QStringLiteral("\".\n") + reason,
                               QMessageBox::Ok);
         return;
     }

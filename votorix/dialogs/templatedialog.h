@@ -18,6 +18,8 @@ public:
 
     void setEditingMode(QString name);
 
+    // The refusal of a name that the new-document wizard keeps for its own entries.
+    static QString reservedNameText();
     // Why a template name was refused as a file name.
     static QString invalidNameText();
 
@@ -47,8 +49,9 @@ private:
     // Checks the name and, in new mode, that it is free; reports the reason when it can't be used.
     bool acceptableName(const QString& name) const;
     // Writes the template where it belongs; an edited built-in template that can't be
-    // written in place becomes a user template of the same name.
-    bool writeTemplate(const QString& name) const;
+    // written in place becomes a user template of the same name. False, with the system's
+    // reason, when it could not be written.
+    bool writeTemplate(const QString& name, QString* reason) const;
 
     Ui_TemplateDialog ui;
 };

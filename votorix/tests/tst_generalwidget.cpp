@@ -15,6 +15,9 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 class TestGeneralWidget : public QObject
 {
     Q_OBJECT
@@ -35,6 +38,7 @@ private slots:
     void addChecksTheName_data();
     void addChecksTheName();
     void renameRenamesTheSubjectOfTheRow();
+    void renameRefusesABlankName();
     void deleteAdjacentRows();
     void deleteAllAsksFirst();
     void uncheckingRoundClearsWords();
@@ -244,16 +248,22 @@ void TestGeneralWidget::addChecksTheName_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("added");
-    QTest::newRow("trimmed") << "  Chimica  " << "Chimica";
-    QTest::newRow("36 characters") << QString(36, 'a') << QString(36, 'a');
-    QTest::newRow("37 characters") << QString(37, 'a') << QString();
-    QTest::newRow("only blanks") << "   " << QString();
+    QTest::addColumn<QString>("refusal");
+    const QString tooLong = "Il nome di una materia può contenere al massimo 36 caratteri!";
+    const QString blank = "Il nome di una materia non può essere vuoto!";
+    QTest::newRow("trimmed") << "  Chimica  " << "Chimica" << QString();
+    QTest::newRow("36 characters") << QString(36, 'a') << QString(36, 'a') << QString();
+    QTest::newRow("37 characters") << QString(37, 'a') << QString() << tooLong;
+    QTest::newRow("36 characters between blanks") << " " + QString(36, 'a') + " " << QString(36, 'a') << QString();
+    QTest::newRow("only blanks") << "   " << QString() << blank;
+    QTest::newRow("nothing") << "" << QString() << blank;
 }
 
 void TestGeneralWidget::addChecksTheName()
 {
     QFETCH(QString, text);
     QFETCH(QString, added);
+    QFETCH(QString, refusal);
     QSignalSpy spy(page.get(), &GeneralWidget::subjectAdded);
     ModalAnswerer answers;
     answers.input(text);
@@ -265,7 +275,7 @@ void TestGeneralWidget::addChecksTheName()
     if (added.isEmpty()) {
         QCOMPARE(spy.count(), 0);
         QCOMPARE(document->subjectsCount(), 0);
-        QCOMPARE(answers.texts.last(), QString("Il nome di una materia può contenere al massimo 36 caratteri!"));
+        QCOMPARE(answers.texts.last(), refusal);
         QVERIFY(!document->isChanged());
     } else {
         QCOMPARE(spy.count(), 1);
@@ -297,6 +307,22 @@ void TestGeneralWidget::renameRenamesTheSubjectOfTheRow()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toUInt(), 2u);
     QCOMPARE(spy.at(0).at(1).toString(), QString("Seconda"));
+}
+
+void TestGeneralWidget::renameRefusesABlankName()
+{
+    addSubject("Uno", {});
+    page->updateView();
+    table()->selectRow(0);
+    QSignalSpy spy(page.get(), &GeneralWidget::subjectEdited);
+    ModalAnswerer answers;
+    answers.input("  ");
+    answers.button(QMessageBox::Ok);
+    QMetaObject::invokeMethod(page.get(), "on_renameButton_clicked");
+    QVERIFY(answers.done());
+    QCOMPARE(answers.texts.last(), QString("Il nome di una materia non può essere vuoto!"));
+    QCOMPARE(document->subjectAt(0)->name(), QString("Uno"));
+    QCOMPARE(spy.count(), 0);
 }
 
 void TestGeneralWidget::deleteAdjacentRows()
@@ -396,7 +422,7 @@ void TestGeneralWidget::csvToUnwritablePathFails()
     QVERIFY(!page->exportCSV(environment->path("missing-directory/out.csv")));
     QVERIFY(answers.done());
     QCOMPARE(answers.titles.value(0), QString("Errore nell'esportazione!"));
-    QCOMPARE(answers.texts.value(0), QString("Impossibile esportare nel file desiderato!"));
+    QCOMPARE(answers.texts.value(0), QString("Impossibile esportare nel file desiderato!\n") + std::strerror(ENOENT));
 }
 
 void TestGeneralWidget::reportHeader()

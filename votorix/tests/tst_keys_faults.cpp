@@ -7,6 +7,7 @@
 #include "settingsmanager.h"
 #include "viewtestsupport.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -33,6 +34,8 @@ private slots:
     void wizardGoesForwardOnEnter_data();
     void wizardGoesForwardOnEnter();
     void wizardNeverGoesBackOnEnter();
+    void wizardBackNeverCancelsOrCreates_data();
+    void wizardBackNeverCancelsOrCreates();
     void startPageButtonsPressedByEnter_data();
     void startPageButtonsPressedByEnter();
 
@@ -105,6 +108,43 @@ void TestKeysFaults::wizardNeverGoesBackOnEnter()
     press(&again, Qt::Key_Enter);
     QCOMPARE(otherPages->currentIndex(), 1);
     QVERIFY(again.isVisible());
+}
+
+void TestKeysFaults::wizardBackNeverCancelsOrCreates_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("Crea enabled") << QString();
+    QTest::newRow("Crea disabled by a short password") << "abc";
+}
+
+void TestKeysFaults::wizardBackNeverCancelsOrCreates()
+{
+    QFETCH(QString, password);
+    RegxDocument document;
+    NewFileDialog wizard(&document);
+    auto* pages = wizard.findChild<QStackedWidget*>("stackedWidget");
+    auto* back = wizard.findChild<QPushButton*>("pushButton_3");
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowActive(&wizard));
+    press(&wizard, Qt::Key_Return);
+    QCOMPARE(pages->currentIndex(), 1);
+    if (!password.isEmpty()) {
+        wizard.findChild<QCheckBox*>("checkBox_3")->setChecked(true);
+        auto* field = wizard.findChild<QLineEdit*>("lineEdit_3");
+        field->setFocus();
+        QTest::keyClicks(field, password);
+    }
+
+    // "Indietro" pressed from the keyboard, then Enter: forward again, or nothing.
+    back->setFocus();
+    press(&wizard, Qt::Key_Space);
+    QCOMPARE(pages->currentIndex(), 0);
+    press(&wizard, Qt::Key_Return);
+    QVERIFY(wizard.isVisible());
+    QCOMPARE(wizard.result(), 0);
+    QCOMPARE(pages->currentIndex(), 1);
+    QVERIFY(!document.hasProtection());
+    QCOMPARE(document.subjectsCount(), 0);
 }
 
 void TestKeysFaults::startPageButtonsPressedByEnter_data()

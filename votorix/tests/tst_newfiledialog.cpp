@@ -92,6 +92,8 @@ private slots:
     void passwordRefusals_data();
     void passwordRefusals();
     void protectionUncheckedAfterTyping();
+    void protectionToggleFollowsThePassword_data();
+    void protectionToggleFollowsThePassword();
     void newTemplateFromTheCombo();
     void newTemplateRejected();
     void cancelLeavesDocumentUntouched();
@@ -237,7 +239,8 @@ void TestNewFileDialog::createFromTemplate()
 {
     make_template("Liceo Classico - Biennio",
                   "<sub name=\"Religione\"/>\n<sub name=\"religione\"/>\n<sub name=\"Ed. Fisica\"/>\n\n"
-                  "<sub name=\"Matematica\"/>\r\n<sub name=\"Storia & Geografia\"/>\n");
+                  "<sub name=\"Matematica\"/>\r\n<sub name=\"Storia & Geografia\"/>\n<sub name=\"Filosofia  \"/>\n"
+                  "<sub name=\"  \"/>\n<sub name=\"Laboratorio di Scienze e Tecnologie Chimiche e Microbiologiche\"/>\n");
     Wizard w;
     QCOMPARE(w.templates()->currentText(), QStringLiteral("Liceo Classico - Biennio"));
     w.noReligion()->setChecked(true);
@@ -260,7 +263,9 @@ void TestNewFileDialog::createFromTemplate()
         names << w.doc.subjectAt(i)->name();
         QCOMPARE(w.doc.subjectAt(i)->profType(), GoodProf);
     }
-    QCOMPARE(names, (QStringList{ "religione", "Ed. Fisica", "", "Matematica", "Storia & Geografia" }));
+    // Names pass the checks of typed ones: trimmed, none blank, at most 36 characters.
+    QCOMPARE(names, (QStringList{ "religione", "Ed. Fisica", "Matematica", "Storia & Geografia", "Filosofia",
+                                  "Laboratorio di Scienze e Tecnologie" }));
     QVERIFY(w.doc.isNew());
     QCOMPARE(changed.count(), 1);
     QVERIFY(!w.doc.hasProtection());
@@ -391,6 +396,40 @@ void TestNewFileDialog::protectionUncheckedAfterTyping()
     w.protection()->setChecked(false);
     w.back()->click();
     w.next()->click();
+    w.create()->click();
+    QCOMPARE(w.dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!w.doc.hasProtection());
+}
+
+void TestNewFileDialog::protectionToggleFollowsThePassword_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("short") << "abc" << "" << false;
+    QTest::newRow("not repeated") << "abcdefgh" << "" << false;
+    QTest::newRow("different repetition") << "abcdefgh" << "abcdefgx" << false;
+    QTest::newRow("repeated") << "abcdefgh" << "abcdefgh" << true;
+}
+
+void TestNewFileDialog::protectionToggleFollowsThePassword()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, repeated);
+    QFETCH(bool, valid);
+    Wizard w;
+    w.next()->click();
+    w.protection()->setChecked(true);
+    w.password()->setText(password);
+    w.repeat()->setText(repeated);
+    QCOMPARE(w.create()->isEnabled(), valid);
+
+    // Without protection no password is asked, so nothing holds "Crea" back.
+    w.protection()->setChecked(false);
+    QVERIFY(w.create()->isEnabled());
+    w.protection()->setChecked(true);
+    QCOMPARE(w.create()->isEnabled(), valid);
+    w.protection()->setChecked(false);
     w.create()->click();
     QCOMPARE(w.dialog.result(), int(QDialog::Accepted));
     QVERIFY(!w.doc.hasProtection());

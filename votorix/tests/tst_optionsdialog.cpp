@@ -98,7 +98,9 @@ private slots:
     void toolbarStyle_data();
     void toolbarStyle();
     void startFile();
-    void escapeCopiesNothing();
+    void escapeDropsEveryChange();
+    void previewsShowTheStoredValues_data();
+    void previewsShowTheStoredValues();
     void closedOptionsReachTheStore();
     void markColours_data();
     void markColours();
@@ -130,7 +132,7 @@ void TestOptionsDialog::defaultsShownAndKept()
     QCOMPARE(spin(&dialog, "doubleSpinBox_4")->value(), 0.5);
     QCOMPARE(spin(&dialog, "doubleSpinBox_5")->value(), 0.6);
     QCOMPARE(spin(&dialog, "doubleSpinBox_4")->prefix(), QStringLiteral("-"));
-    QCOMPARE(label(&dialog, "label_11")->text(), QStringLiteral("7+    = 7,25"));
+    QCOMPARE(label(&dialog, "label_11")->text(), QStringLiteral("7+   = 7,25"));
     QVERIFY(child<QCheckBox>(&dialog, "checkBox_3")->isChecked());
     QVERIFY(!button(&dialog, "pushButton_7")->isEnabled());
     QVERIFY(!button(&dialog, "pushButton_12")->isEnabled());
@@ -255,20 +257,61 @@ void TestOptionsDialog::startFile()
     QVERIFY(!child<QLineEdit>(&reopened, "lineEdit")->isEnabled());
 }
 
-void TestOptionsDialog::escapeCopiesNothing()
+void TestOptionsDialog::escapeDropsEveryChange()
 {
+    const QColor chart("#336699");
+    const QColor passing("#117711");
+    settings::chartcolor = chart;
+    settings::suffcolor = passing;
     OptionsDialog dialog;
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     spin(&dialog, "doubleSpinBox_4")->setValue(0.8);
     child<QCheckBox>(&dialog, "checkBox_3")->setChecked(false);
     child<QCheckBox>(&dialog, "checkBox_5")->setChecked(false);
+    button(&dialog, "pushButton_7")->click();
+    button(&dialog, "pushButton_13")->click();
+    ModalAnswerer answers;
+    pick_colour(answers, QColor("#aa00aa"));
+    button(&dialog, "pushButton_10")->click();
+    QVERIFY(answers.done());
+    QCOMPARE(settings::chartcolor, settings::default_chartcolor);
+
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(accepted.count(), 0);
     QCOMPARE(settings::twominus, -0.5);
     QVERIFY(settings::checkupdates);
-    // The chart area is written at once, whatever way the dialog closes.
-    QVERIFY(!settings::showarea);
+    // Colours and the chart area are shown at once, and taken back with the rest.
+    QVERIFY(settings::showarea);
+    QCOMPARE(settings::chartcolor, chart);
+    QCOMPARE(settings::suffcolor, passing);
+    QCOMPARE(settings::insuffcolor, settings::default_insuffcolor);
+}
+
+void TestOptionsDialog::previewsShowTheStoredValues_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QStringList>("previews");
+    QTest::newRow("defaults") << QList<double>{ 0.5, 0.25, -0.25, -0.5, 0.6 }
+                              << QStringList{ "5++  = 5,5", "7+   = 7,25", "4--  = 3,5", "8-   = 7,75", "6/7  = 6,6" };
+    QTest::newRow("stored") << QList<double>{ 0.75, 0.3, -0.2, -0.7, 0.8 }
+                            << QStringList{ "5++  = 5,75", "7+   = 7,3", "4--  = 3,3", "8-   = 7,8", "6/7  = 6,8" };
+}
+
+void TestOptionsDialog::previewsShowTheStoredValues()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(QStringList, previews);
+    settings::twoplus = values.at(0);
+    settings::oneplus = values.at(1);
+    settings::oneminus = values.at(2);
+    settings::twominus = values.at(3);
+    settings::slash = values.at(4);
+    OptionsDialog dialog;
+    QStringList shown;
+    for (const char* name : { "label_10", "label_11", "label_12", "label_13", "label_14" })
+        shown << label(&dialog, name)->text();
+    QCOMPARE(shown, previews);
 }
 
 void TestOptionsDialog::closedOptionsReachTheStore()
@@ -418,6 +461,8 @@ void TestOptionsDialog::renameRefusals_data()
     QTest::newRow("other template") << "altro" << "Il modelllo altro esiste già!";
     QTest::newRow("leaves the directory") << "../Fuori" << TemplateDialog::invalidNameText();
     QTest::newRow("absolute") << "/tmp/Fuori" << TemplateDialog::invalidNameText();
+    QTest::newRow("empty template entry") << "Modello Vuoto" << "Il modello non può avere questo nome!!";
+    QTest::newRow("new template entry") << "Crea un nuovo modello..." << "Il modello non può avere questo nome!!";
     QTest::newRow("cancelled or empty") << "" << "";
 }
 

@@ -13,12 +13,15 @@
 #include "regxreader.h"
 #include "regxwriter.h"
 #include "settingsmanager.h"
+#include "templatedialog.h"
 #include "templatesmanager.h"
 #include "updates.h"
 #include "viewtestsupport.h"
 #include "workingcopy.h"
 
+#include <QLineEdit>
 #include <QLockFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
@@ -618,6 +621,9 @@ void TestSaveFaults::failuresGiveTheSystemsReason_data()
     QTest::newRow("pdf on a full disk") << "pdf" << true;
     QTest::newRow("settings beyond the size limit") << "settings" << false;
     QTest::newRow("settings on a full disk") << "settings" << true;
+    QTest::newRow("csv beyond the size limit") << "csv" << false;
+    QTest::newRow("csv on a full disk") << "csv" << true;
+    QTest::newRow("template beyond the size limit") << "template" << false;
 }
 
 // The teacher is told why, as for documents: the system's own reason ends the message.
@@ -637,8 +643,18 @@ void TestSaveFaults::failuresGiveTheSystemsReason()
     QVERIFY(QDir().mkpath(folder));
     const QString expectedReason = reason(fullDisk ? ENOSPC : EFBIG);
     const QString pdfPath = folder + QStringLiteral("/pagella.pdf");
+    const QString csvPath = folder + QStringLiteral("/medie.csv");
+    // Subjects enough for an export and a template beyond the size limit.
+    const QStringList subjects = repeated(QStringLiteral("Storia"), 200);
     RegxDocument document;
-    document.addSubject(QStringLiteral("Matematica"));
+    for (const QString& subject : kind == "csv" ? subjects : QStringList{ QStringLiteral("Matematica") })
+        document.addSubject(subject);
+    TemplateDialog editor;
+    editor.findChild<QLineEdit*>(QStringLiteral("lineEdit"))->setText(QStringLiteral("Perso"));
+    for (const QString& subject : subjects) {
+        editor.findChild<QLineEdit*>(QStringLiteral("lineEdit_2"))->setText(subject);
+        editor.findChild<QPushButton*>(QStringLiteral("pushButton"))->click();
+    }
     GeneralWidget widget;
     widget.updateDocument(&document);
     std::unique_ptr<GeneralPrinter> report(widget.printGeneral());
@@ -659,6 +675,10 @@ void TestSaveFaults::failuresGiveTheSystemsReason()
             limit = std::make_unique<FileSizeLimit>(1024);
         if (kind == "pdf")
             report->pdfRequest();
+        else if (kind == "csv")
+            widget.exportCSV(csvPath);
+        else if (kind == "template")
+            editor.findChild<QPushButton*>(QStringLiteral("pushButton_4"))->click();
         else
             QMetaObject::invokeMethod(window.get(), "optionsAccepted");
     }
@@ -666,12 +686,17 @@ void TestSaveFaults::failuresGiveTheSystemsReason()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, environment->path(QStringLiteral("settings")));
     settings::startfile.clear();
     QVERIFY(answers.unexpected.isEmpty());
-    const QString expected = kind == "pdf"
-            ? QStringLiteral("Impossibile scrivere il file PDF:\n") + QDir::toNativeSeparators(pdfPath)
-                    + QLatin1Char('\n') + expectedReason
-            : QStringLiteral("Impossibile salvare le impostazioni: ") + expectedReason;
-    QCOMPARE(answers.texts, QStringList{ expected });
+    const QMap<QString, QString> expected{
+        { "pdf", QStringLiteral("Impossibile scrivere il file PDF:\n") + QDir::toNativeSeparators(pdfPath) + QLatin1Char('\n')
+                         + expectedReason },
+        { "settings", QStringLiteral("Impossibile salvare le impostazioni: ") + expectedReason },
+        { "csv", QStringLiteral("Impossibile esportare nel file desiderato!\n") + expectedReason },
+        { "template", QStringLiteral("Impossibile salvare il modello \"Perso\".\n") + expectedReason },
+    };
+    QCOMPARE(answers.texts, QStringList{ expected.value(kind) });
     QVERIFY(!QFile::exists(pdfPath));
+    QVERIFY(!QFile::exists(csvPath));
+    QVERIFY(!QFile::exists(SettingsManager::localTemplateDir() + QStringLiteral("Perso.regm")));
 }
 
 QTEST_MAIN(TestSaveFaults)

@@ -87,6 +87,8 @@ private slots:
     void builtInThatCannotBeWrittenBecomesUserTemplate();
     void missingFileGivesEmptyTable();
     void onlySpacesCannotBeAdded();
+    void subjectNamesAreChecked_data();
+    void subjectNamesAreChecked();
     void emptyingTheTableDisablesSave();
     void deleteCheckedRows();
     void renameAndCancelRename();
@@ -137,7 +139,6 @@ void TestTemplateDialog::roundTrip_data()
     QTest::newRow("quotes, ampersand, brackets unescaped")
             << QStringList{ "Storia \"antica\"", "Arte & Immagine", "<Chimica>" }
             << QStringList{ "Storia \"antica\"", "Arte & Immagine", "<Chimica>" };
-    QTest::newRow("surrounding spaces kept") << QStringList{ "  Latino ", "Greco" } << QStringList{ "  Latino ", "Greco" };
     QTest::newRow("marker inside a name is lost") << QStringList{ "Fisica\"/>Due" } << QStringList{ "FisicaDue" };
 }
 
@@ -177,6 +178,7 @@ void TestTemplateDialog::refusedNames_data()
     QTest::addColumn<QString>("message");
     const QString invalid = TemplateDialog::invalidNameText();
     QTest::newRow("reserved entry") << "Crea un nuovo modello..." << "Il modello non può avere questo nome!!";
+    QTest::newRow("empty template entry") << "Modello Vuoto" << "Il modello non può avere questo nome!!";
     QTest::newRow("taken in another case") << "Scienze" << "Il modello Scienze esiste già!";
     QTest::newRow("climbs out") << "../fuori" << invalid;
     QTest::newRow("dot-dot") << ".." << invalid;
@@ -285,11 +287,52 @@ void TestTemplateDialog::onlySpacesCannotBeAdded()
     editor.subject()->setText(QStringLiteral(" Arte "));
     QVERIFY(editor.add()->isEnabled());
     editor.add()->click();
-    QCOMPARE(editor.dialog.subjects(), QStringList{ " Arte " });
+    QCOMPARE(editor.dialog.subjects(), QStringList{ "Arte" });
     QVERIFY(editor.subject()->text().isEmpty());
     QVERIFY(!editor.add()->isEnabled());
     QVERIFY(editor.save()->isEnabled());
     QVERIFY(editor.deleteAll()->isEnabled());
+}
+
+void TestTemplateDialog::subjectNamesAreChecked_data()
+{
+    QTest::addColumn<bool>("renaming");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("refusal");
+    const QString tooLong = "Il nome di una materia può contenere al massimo 36 caratteri!";
+    for (bool renaming : { false, true }) {
+        const char* action = renaming ? "renamed" : "added";
+        QTest::addRow("%s with blanks around", action) << renaming << "Filosofia  " << "Filosofia" << QString();
+        QTest::addRow("%s with 36 characters", action) << renaming << QString(36, 'f') << QString(36, 'f') << QString();
+        QTest::addRow("%s with 37 characters", action) << renaming << QString(37, 'f') << QString() << tooLong;
+    }
+}
+
+void TestTemplateDialog::subjectNamesAreChecked()
+{
+    QFETCH(bool, renaming);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QFETCH(QString, refusal);
+    Editor editor;
+    if (renaming) {
+        editor.addSubjects({ QStringLiteral("Arte") });
+        editor.check(0);
+        editor.renameRow()->click();
+    }
+    ModalAnswerer answers;
+    if (!refusal.isEmpty())
+        answers.box();
+    editor.addSubjects({ typed });
+
+    QVERIFY(answers.done());
+    QCOMPARE(answers.texts, refusal.isEmpty() ? QStringList() : QStringList{ refusal });
+    const QStringList expected = renaming ? QStringList{ kept.isEmpty() ? QStringLiteral("Arte") : kept }
+                                          : (kept.isEmpty() ? QStringList() : QStringList{ kept });
+    QCOMPARE(editor.dialog.subjects(), expected);
+    if (!refusal.isEmpty())
+        QCOMPARE(editor.subject()->text(), typed);
 }
 
 void TestTemplateDialog::emptyingTheTableDisablesSave()

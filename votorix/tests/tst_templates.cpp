@@ -1,5 +1,6 @@
 #include "filetestsupport.h"
 #include "settingsmanager.h"
+#include "subject.h"
 #include "templatesmanager.h"
 
 #include <QCoreApplication>
@@ -181,6 +182,17 @@ void TestTemplates::deleteTemplate()
     TemplatesManager::addTemplate(prefix + "Fantasma", false);
     QVERIFY(!TemplatesManager::deleteTemplate(prefix + "Fantasma"));
     QVERIFY(TemplatesManager::templateMap.contains(prefix + "Fantasma"));
+
+    // Deleting the user's copy of a built-in template brings the built-in one back.
+    write_text(builtIn(QStringLiteral("Liceo")), "<sub name=\"Latino\"/>\n");
+    write_text(local(QStringLiteral("Liceo")), "<sub name=\"Greco\"/>\n");
+    TemplatesManager::reset();
+    TemplatesManager::loadTemplatesList();
+    QVERIFY(TemplatesManager::deleteTemplate(prefix + "Liceo"));
+    QVERIFY(!QFile::exists(local(QStringLiteral("Liceo"))));
+    QVERIFY(own_names(TemplatesManager::loadTemplatesList()).contains("Liceo"));
+    QCOMPARE(TemplatesManager::templateMap.value(prefix + "Liceo"), true);
+    QCOMPARE(TemplatesManager::readSubjects(TemplatesManager::templateFile(prefix + "Liceo")), QStringList({ "Latino" }));
 }
 
 void TestTemplates::renameTemplate()
@@ -207,6 +219,7 @@ void TestTemplates::renameRefusals_data()
     QTest::newRow("file exists outside the map") << QString(prefix + "Nascosto");
     QTest::newRow("path outside the directory") << QString("../" + prefix + "Fuori");
     QTest::newRow("empty") << QString();
+    QTest::newRow("the wizard's empty entry") << QString("Modello Vuoto");
     QTest::newRow("file gone") << QString(prefix + "Libero");
 }
 
@@ -237,7 +250,8 @@ void TestTemplates::shippedTemplatesAreReadable()
         const QStringList subjects = TemplatesManager::readSubjects(TemplatesManager::templateFile(name), &ok);
         QVERIFY2(ok && !subjects.isEmpty(), qPrintable(name));
         for (const QString& subject : subjects)
-            QVERIFY2(!subject.trimmed().isEmpty() && subject.size() <= 36, qPrintable(name + ": " + subject));
+            QVERIFY2(Subject::nameRefusal(subject).isEmpty() && subject == subject.trimmed(),
+                     qPrintable(name + ": " + subject));
     }
 }
 

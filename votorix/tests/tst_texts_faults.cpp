@@ -6,23 +6,29 @@
 #include "generalprinter.h"
 #include "generalwidget.h"
 #include "mainwindow.h"
+#include "optionsdialog.h"
 #include "paintrecorder.h"
 #include "plot.h"
+#include "profdialog.h"
 #include "regxdocument.h"
 #include "regxwriter.h"
 #include "settingsmanager.h"
 #include "subjectprinter.h"
 #include "subjectwidget.h"
 #include "templatedialog.h"
+#include "templatesmanager.h"
 #include "viewtestsupport.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QToolTip>
@@ -218,6 +224,12 @@ private slots:
     void chartTitleKeepsClearOfControls();
     void wholeYearReportKeepsNamesInTheirColumn();
     void subjectReportKeepsTextsInTheirPlaces();
+    void averagesInWordsShownWhole_data();
+    void averagesInWordsShownWhole();
+    void largeCountsShownWhole_data();
+    void largeCountsShownWhole();
+    void teacherTypeHelpKeepsClearOfTheButtons();
+    void exampleChartTitleWholeOnFirstShow();
 
 private:
     std::unique_ptr<MainWindow> shownWindow(const QString& name, const QString& school, bool minimum);
@@ -323,40 +335,48 @@ void TestTextsFaults::fileInformationShowsLongNamesElided_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("whole");
-    QTest::newRow("short") << "anno.regx" << true;
-    QTest::newRow("long") << "Registro di Maria Vittoria Santangelo Bernasconi, anno scolastico 2026-2027.regx"
-                          << false;
+    QTest::addColumn<bool>("isProtected");
+    const QString longName = "Registro di Maria Vittoria Santangelo Bernasconi, anno scolastico 2026-2027.regx";
+    QTest::newRow("short") << "anno.regx" << true << false;
+    QTest::newRow("long") << longName << false << false;
+    QTest::newRow("short, protected") << "anno.regx" << true << true;
+    QTest::newRow("long, protected") << longName << false << true;
 }
 
 void TestTextsFaults::fileInformationShowsLongNamesElided()
 {
     QFETCH(QString, file);
     QFETCH(bool, whole);
+    QFETCH(bool, isProtected);
     RegxDocument document;
     fill_document(document, "Giulia Bianchi", "Liceo Scientifico - Triennio");
     document.setFileInfo(QFileInfo(environment->path(file)));
+    if (isProtected)
+        document.setPassword(QString(), QStringLiteral("segreta1"));
+    const QString mark = isProtected ? QStringLiteral(" [Protetto]") : QString();
     FileInfoDialog dialog;
     dialog.setDoc(&document);
     auto* name = dialog.findChild<QLabel*>("fileName_lbl");
-    // Hidden and shown alike.
-    QCOMPARE(name->text().endsWith(ellipsis), !whole);
+    // Hidden and shown alike; the protection mark stays whole after an elided name.
+    QCOMPARE(name->text().chopped(mark.size()).endsWith(ellipsis), !whole);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QApplication::processEvents();
     const QStringList faults = text_faults(&dialog);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+    QVERIFY2(name->text().endsWith(mark), qPrintable(name->text()));
     if (whole)
-        QCOMPARE(name->text(), file);
+        QCOMPARE(name->text(), file + mark);
     else
-        QCOMPARE(name->toolTip(), file);
+        QCOMPARE(name->toolTip(), file + mark);
 }
 
 void TestTextsFaults::templateEditorShowsItsTextsWhole_data()
 {
     QTest::addColumn<bool>("renaming");
     QTest::addColumn<bool>("minimum");
-    QTest::newRow("new, default size") << false << false;
-    QTest::newRow("new, minimum size") << false << true;
+    QTest::newRow("editing, default size") << false << false;
+    QTest::newRow("editing, minimum size") << false << true;
     QTest::newRow("renaming, default size") << true << false;
     QTest::newRow("renaming, minimum size") << true << true;
 }
@@ -365,13 +385,18 @@ void TestTextsFaults::templateEditorShowsItsTextsWhole()
 {
     QFETCH(bool, renaming);
     QFETCH(bool, minimum);
+    // A subject longer than the table's column, as only a template file can hold it.
+    const QString name = QStringLiteral("Lungo");
+    QDir().mkpath(SettingsManager::localTemplateDir());
+    QVERIFY(TemplatesManager::writeSubjects(TemplatesManager::templateFile(name), {long_subject}));
+    TemplatesManager::addTemplate(name, false);
     TemplateDialog editor;
+    editor.setEditingMode(name);
+    QVERIFY(QFile::remove(TemplatesManager::templateFile(name)));
+    TemplatesManager::templateMap.remove(name);
     editor.setWindowModality(Qt::NonModal);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
-    // A subject longer than the table's column.
-    editor.findChild<QLineEdit*>("lineEdit_2")->setText(long_subject);
-    editor.findChild<QPushButton*>("pushButton")->click();
     auto* table = editor.findChild<QTableWidget*>("tableWidget");
     QCOMPARE(table->rowCount(), 1);
     if (renaming) {
@@ -474,6 +499,131 @@ void TestTextsFaults::subjectReportKeepsTextsInTheirPlaces()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
     QVERIFY(drawn_elided(recorded, report->title()));
     QVERIFY(drawn_elided(recorded, long_description));
+}
+
+void TestTextsFaults::averagesInWordsShownWhole_data()
+{
+    QTest::addColumn<int>("extraSubjects");
+    QTest::addColumn<bool>("minimum");
+    for (bool minimum : {false, true}) {
+        const char* size = minimum ? "minimum size" : "default size";
+        QTest::addRow("few subjects, %s", size) << 0 << minimum;
+        // Enough rows for the table's scroll bar.
+        QTest::addRow("many subjects, %s", size) << 30 << minimum;
+    }
+}
+
+void TestTextsFaults::averagesInWordsShownWhole()
+{
+    QFETCH(int, extraSubjects);
+    QFETCH(bool, minimum);
+    RegxDocument source;
+    fill_document(source, "Giulia Bianchi", "Liceo Scientifico - Triennio");
+    // Averages of every width in words: QUATTRO, CINQUE and the rest.
+    for (int i = 0; i <= extraSubjects; ++i) {
+        source.addSubject(QStringLiteral("Latino %1").arg(i));
+        Subject* added = source.subjectAt(source.subjectsCount() - 1);
+        for (MarkType type : {Written, Oral, Practical})
+            added->addMark(Mark(4 + i % 7, type, QDate(2023, 10, 2), QStringLiteral("Verifica")));
+    }
+    auto window = shown_window_of(source, environment->path("parole.regx"));
+    QVERIFY(window);
+    if (minimum)
+        window->resize(window->minimumSize());
+    window->generalWidget->findChild<QCheckBox*>("roundAvgBox")->setChecked(true);
+    window->generalWidget->findChild<QCheckBox*>("wordAvgBox")->setChecked(true);
+    QApplication::processEvents();
+
+    auto* table = window->generalWidget->findChild<QTableWidget*>("subjectsTable");
+    QVERIFY(table && table->isVisible());
+    QCOMPARE(table->item(2, 1)->text(), QString("QUATTRO"));
+    QStringList cut;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 1; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            const int needed = QFontMetrics(item->font()).horizontalAdvance(item->text()) + 6;
+            if (needed > table->visualItemRect(item).width())
+                cut << QString("%1 in column %2").arg(item->text()).arg(column);
+        }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+    // The subject's name gives way, elided with its tooltip.
+    QVERIFY(table->columnWidth(0) > 0);
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
+}
+
+void TestTextsFaults::largeCountsShownWhole_data()
+{
+    QTest::addColumn<int>("marks");
+    QTest::newRow("a hundred") << 100;
+    QTest::newRow("thousands") << 5513;
+}
+
+void TestTextsFaults::largeCountsShownWhole()
+{
+    QFETCH(int, marks);
+    RegxDocument document;
+    fill_document(document, "Giulia Bianchi", "Liceo Scientifico - Triennio");
+    Subject* subject = document.subjectAt(0);
+    for (int i = 0; i < marks; ++i)
+        subject->addMark(Mark(i % 2 ? 7 : 5, Written, QDate(2023, 10, 2), QString()));
+    SubjectWidget page;
+    page.updateSubject(subject);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QApplication::processEvents();
+
+    QCOMPARE(page.goodMarks_lbl->text().toInt(), subject->goodMarksCount(7, 3));
+    QCOMPARE(page.badMarks_lbl->text().toInt(), subject->poorMarksCount(7, 3));
+    QStringList faults;
+    for (QWidget* box : {static_cast<QWidget*>(page.groupBox_2), static_cast<QWidget*>(page.groupBox_3)})
+        faults << text_faults(box);
+    // The boxes keep clear of one another and of the mark editor beside them.
+    const QList<QWidget*> row{page.groupBox_2, page.groupBox_3, page.markWidget, page.avgPlot};
+    for (int i = 0; i < row.size(); ++i)
+        for (int j = i + 1; j < row.size(); ++j)
+            if (row[i]->geometry().intersects(row[j]->geometry()))
+                faults << QString("%1 over %2").arg(row[i]->objectName(), row[j]->objectName());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+}
+
+void TestTextsFaults::teacherTypeHelpKeepsClearOfTheButtons()
+{
+    ProfDialog dialog;
+    dialog.setWindowModality(Qt::NonModal);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    QStringList faults = text_faults(&dialog);
+    auto* help = dialog.findChild<QLabel*>("label");
+    QVERIFY(help->wordWrap());
+    if (help->heightForWidth(help->contentsRect().width()) > help->contentsRect().height())
+        faults << "the help is cut";
+    // The buttons keep a margin from the bottom edge, as the texts do from the top.
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (dialog.height() - button->geometry().bottom() - 1 < dialog.findChild<QLabel*>("label_2")->y())
+            faults << button->text() + " on the bottom edge";
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+}
+
+void TestTextsFaults::exampleChartTitleWholeOnFirstShow()
+{
+    OptionsDialog dialog;
+    dialog.setWindowModality(Qt::NonModal);
+    auto* plot = dialog.findChild<Plot*>("optionsPlot");
+    auto* title = qobject_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0));
+    QVERIFY(title);
+    // What each replot draws, as the chart is first shown.
+    QStringList drawn;
+    connect(plot, &QCustomPlot::afterReplot, this, [&drawn, title] { drawn << title->text(); });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.findChild<QListWidget*>("listWidget")->setCurrentRow(2);
+    QApplication::processEvents();
+    QVERIFY(plot->isVisible());
+    QVERIFY(!drawn.isEmpty());
+    QCOMPARE(drawn.last(), QString("Grafico di Esempio"));
+    QVERIFY(QFontMetrics(title->font()).horizontalAdvance(drawn.last()) <= title->rect().width());
 }
 
 QTEST_MAIN(TestTextsFaults)

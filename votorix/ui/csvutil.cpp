@@ -2,6 +2,7 @@
 
 #include "safefile.h"
 
+#include <QMessageBox>
 #include <QTableWidget>
 
 namespace csvutil {
@@ -15,12 +16,25 @@ QString field(const QString& text)
     return '"' + quoted + '"';
 }
 
-bool writeLines(const QString& filePath, const QStringList& lines)
+bool writeLines(const QString& filePath, const QStringList& lines, QString* reason)
 {
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + '\n';
-    return SafeFile::replace(filePath, bytes).isEmpty();
+    const QString error = SafeFile::replace(filePath, bytes);
+    if (reason)
+        *reason = error;
+    return error.isEmpty();
+}
+
+bool exportLines(QWidget* parent, const QString& filePath, const QStringList& lines)
+{
+    QString reason;
+    if (writeLines(filePath, lines, &reason))
+        return true;
+    QMessageBox::critical(parent, QStringLiteral("Errore nell'esportazione!"),
+                          QStringLiteral("Impossibile esportare nel file desiderato!\n") + reason);
+    return false;
 }
 
 QStringList tableLines(const QTableWidget* table, int columns)

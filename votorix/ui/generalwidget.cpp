@@ -13,13 +13,14 @@
 #include "regxstrings.h"
 #include "tablewidgetpainter.h"
 
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 
 #include <cmath>
 
 namespace {
-const int maxSubjectName = 36;
+const int subjectColumnWidth = 130;
 const int typeMasks[] = {1, 2, 4, 7};
 // The school months from September to June, as calendar months.
 const int schoolMonths[] = {9, 10, 11, 12, 1, 2, 3, 4, 5, 6};
@@ -39,7 +40,7 @@ GeneralWidget::~GeneralWidget() = default;
 
 void GeneralWidget::initUI()
 {
-    ui->subjectsTable->setColumnWidth(0, 130);
+    ui->subjectsTable->setColumnWidth(0, subjectColumnWidth);
     // Row i must stay subject i: renaming and deleting address subjects by row.
     ui->subjectsTable->setSortingEnabled(false);
 
@@ -64,6 +65,37 @@ void GeneralWidget::initUI()
     GuiUtil::fitRowSpacing(ui->horizontalLayout, ui->groupBox_5->contentsRect().width());
 }
 
+void GeneralWidget::fitAverageColumns()
+{
+    // Every average whole, in digits or in words (the widest, QUATTRO, bold in "Media"), with
+    // room kept for the scroll bar; the subject's name takes what is left (it has a tooltip).
+    QTableWidget* table = ui->subjectsTable;
+    const bool words = ui->wordAvgBox->isChecked();
+    const QStringList texts = words ? Mark::intNames : QStringList{QStringLiteral("***"), QStringLiteral("0.00")};
+    const int padding = GuiUtil::cellTextPadding(table);
+    const auto needed = [table, &texts, padding](const QFont& font, int column) {
+        const QFontMetrics metrics(font);
+        int width = table->horizontalHeader()->defaultSectionSize() - padding;
+        for (const QString& text : texts)
+            width = qMax(width, metrics.horizontalAdvance(text));
+        if (const QTableWidgetItem* header = table->horizontalHeaderItem(column))
+            width = qMax(width, table->horizontalHeader()->fontMetrics().horizontalAdvance(header->text()));
+        return width + padding;
+    };
+    const int lastColumn = table->columnCount() - 1;
+    int averages = 0;
+    for (int column = 1; column < lastColumn; ++column) {
+        table->setColumnWidth(column, needed(table->font(), column));
+        averages += table->columnWidth(column);
+    }
+    QFont bold = table->font();
+    bold.setWeight(75);
+    averages += needed(bold, lastColumn);
+    const int scrollBar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    const int room = table->width() - 2 * table->frameWidth() - scrollBar;
+    table->setColumnWidth(0, qMin(subjectColumnWidth, room - averages));
+}
+
 void GeneralWidget::updateDocument(RegxDocument* document)
 {
     this->document = document;
@@ -82,6 +114,7 @@ void GeneralWidget::updateView()
     if (!document)
         return;
     const int count = document->subjectsCount();
+    fitAverageColumns();
     ui->deleteAllButton->setEnabled(count > 0);
     ui->subjectsTable->clearContents();
     ui->subjectsTable->setRowCount(count);
@@ -176,9 +209,9 @@ void GeneralWidget::clearGeneralView()
 bool GeneralWidget::checkedSubjectName(const QString& text, QString& name)
 {
     name = text.trimmed();
-    if (name.isEmpty() || name.size() > maxSubjectName) {
-        QMessageBox::information(nullptr, QString(),
-                                 "Il nome di una materia può contenere al massimo 36 caratteri!");
+    const QString refusal = Subject::nameRefusal(name);
+    if (!refusal.isEmpty()) {
+        QMessageBox::information(nullptr, QString(), refusal);
         return false;
     }
     return true;
@@ -305,10 +338,7 @@ QStringList GeneralWidget::csvLines() const
 
 bool GeneralWidget::exportCSV(const QString& filePath)
 {
-    if (csvutil::writeLines(filePath, csvLines()))
-        return true;
-    QMessageBox::critical(this, "Errore nell'esportazione!", "Impossibile esportare nel file desiderato!");
-    return false;
+    return csvutil::exportLines(this, filePath, csvLines());
 }
 
 QString GeneralWidget::termText() const

@@ -61,6 +61,7 @@ signals:
 
 private:
     static bool checkedSubjectName(const QString& text, QString& name);
+    void fitAverageColumns();
     void fillRow(int row);
     QString termText() const;
 

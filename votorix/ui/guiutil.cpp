@@ -47,13 +47,17 @@ private:
 };
 
 const char* const whole_text_property = "wholeText";
+const char* const kept_end_property = "keptEnd";
 
 void show_elided(QLabel* label)
 {
     const QString whole = label->property(whole_text_property).toString();
-    const QString shown = label->fontMetrics().elidedText(whole, Qt::ElideRight, label->contentsRect().width());
+    const QString end = label->property(kept_end_property).toString();
+    const QFontMetrics metrics = label->fontMetrics();
+    const int room = label->contentsRect().width() - metrics.horizontalAdvance(end);
+    const QString shown = metrics.elidedText(whole, Qt::ElideRight, qMax(0, room)) + end;
     label->setText(shown);
-    label->setToolTip(shown == whole ? QString() : whole);
+    label->setToolTip(shown == whole + end ? QString() : whole + end);
 }
 
 // Elides the label's whole text again whenever its room or its font changes.
@@ -163,12 +167,18 @@ void GuiUtil::pressOnEnter(QAbstractButton* button)
         button->installEventFilter(new EnterPressesButton(button));
 }
 
-void GuiUtil::setElidedText(QLabel* label, const QString& text)
+int GuiUtil::cellTextPadding(const QAbstractItemView* view)
+{
+    return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 2;
+}
+
+void GuiUtil::setElidedText(QLabel* label, const QString& text, const QString& keptEnd)
 {
     if (!label)
         return;
     const bool first = !label->property(whole_text_property).isValid();
     label->setProperty(whole_text_property, text);
+    label->setProperty(kept_end_property, keptEnd);
     if (first)
         label->installEventFilter(new ElideOnResize(label));
     show_elided(label);
@@ -179,7 +189,7 @@ QString GuiUtil::wholeText(const QLabel* label)
     if (!label)
         return QString();
     const QVariant whole = label->property(whole_text_property);
-    return whole.isValid() ? whole.toString() : label->text();
+    return whole.isValid() ? whole.toString() + label->property(kept_end_property).toString() : label->text();
 }
 
 QString GuiUtil::saveFileName(QWidget* parent, const QString& caption, const QString& filter, const QString& suffix)

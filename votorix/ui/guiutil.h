@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QBoxLayout;
 class QLabel;
 class QPushButton;
@@ -27,14 +28,17 @@ public:
     // Widens a button's limits so that its text and icon fit, whatever the font; the other
     // texts are those that the button shows at other times.
     static void fitButtonText(QPushButton* button, const QStringList& otherTexts = {});
+    // What a table keeps beside the text of a cell (focus frame and margins).
+    static int cellTextPadding(const QAbstractItemView* view);
     // Narrows the gaps of a row of widgets when their sizes and the gaps exceed the width.
     static void fitRowSpacing(QBoxLayout* row, int width);
     // Makes Enter and Return press the button while it has the focus, as in a dialog.
     static void pressOnEnter(QAbstractButton* button);
     // Shows the text in the label, elided with "…" where the label is narrower than the text,
     // and then with the whole text as tooltip; the label keeps doing so when its width changes.
-    static void setElidedText(QLabel* label, const QString& text);
-    // The whole text given to setElidedText.
+    // The kept end (a mark after the text) is always shown whole after it.
+    static void setElidedText(QLabel* label, const QString& text, const QString& keptEnd = QString());
+    // The whole text given to setElidedText, with its kept end.
     static QString wholeText(const QLabel* label);
     // Asks for the name of a file to write, which ends in suffix (appended when the name
     // typed lacks it); the replacing of a file already there is asked about under that final

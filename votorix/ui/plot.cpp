@@ -113,8 +113,10 @@ void Plot::fitTitle()
 
 void Plot::resizeEvent(QResizeEvent* event)
 {
-    QCustomPlot::resizeEvent(event);
+    // The title first: the chart's own handling replots at once where immediate refresh is
+    // asked for, and would draw the title fitted to the old width.
     fitTitle();
+    QCustomPlot::resizeEvent(event);
 }
 
 bool Plot::event(QEvent* event)

@@ -73,36 +73,38 @@ void SubjectWidget::keepChartTitleClear()
 
 void SubjectWidget::fitTextsToFont()
 {
-    fitStatisticsBoxes();
     for (QPushButton* button : {editButton, deleteButton, deleteAllButton})
         GuiUtil::fitButtonText(button);
-
-    // The mark editor's date whole; the average box makes way when the editor grows.
+    // The mark editor's date whole.
     markWidget->resize(qMax(markWidget->width(), markWidget->sizeHint().width()), markWidget->height());
-    const int avgPlotX = qMax(avgPlot->x(), markWidget->geometry().right() + 6);
-    avgPlot->move(qMin(avgPlotX, width() - avgPlot->width()), avgPlot->y());
-
+    fitStatisticsBoxes();
     fitMarkColumns();
 }
 
 void SubjectWidget::fitStatisticsBoxes()
 {
-    // Room for the widest value a label holds (an average or mark such as 7.25, a count of
-    // a hundred), then boxes as wide as their captions and values need.
+    // Room for the widest value a label holds: an average or mark such as 7.25, or the count
+    // it shows now (thousands of marks take four digits). The boxes only ever grow, as wide as
+    // their captions and values need, and what lies to their right makes way.
     for (QLabel* value : {subjectAvg_lbl, writtenAvg_lbl, oralAvg_lbl, practiceAvg_lbl, highestMark_lbl,
                           lowestMark_lbl, goodMarks_lbl, badMarks_lbl}) {
-        const QRect widest = value->fontMetrics().boundingRect(QRect(), Qt::AlignLeft, QStringLiteral("0.00"));
-        value->setMinimumWidth(widest.width() + 1);
+        const QFontMetrics metrics = value->fontMetrics();
+        const int widest = qMax(metrics.boundingRect(QRect(), Qt::AlignLeft, QStringLiteral("0.00")).width(),
+                                metrics.boundingRect(QRect(), Qt::AlignLeft, value->text()).width());
+        value->setMinimumWidth(qMax(value->minimumWidth(), widest + 1));
     }
     groupBox_2->resize(qMax(groupBox_2->width(), groupBox_2->sizeHint().width()), groupBox_2->height());
     groupBox_3->move(qMax(groupBox_3->x(), groupBox_2->geometry().right() + 4), groupBox_3->y());
     groupBox_3->resize(qMax(groupBox_3->width(), groupBox_3->sizeHint().width()), groupBox_3->height());
+    markWidget->move(qMax(markWidget->x(), groupBox_3->geometry().right() + 6), markWidget->y());
+    const int avgPlotX = qMax(avgPlot->x(), markWidget->geometry().right() + 6);
+    avgPlot->move(qMin(avgPlotX, width() - avgPlot->width()), avgPlot->y());
 }
 
 void SubjectWidget::fitMarkColumns()
 {
     // The mark, its type and its date whole; the description gives way (it has a tooltip).
-    const int padding = 2 * (marksTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, marksTable) + 1) + 2;
+    const int padding = GuiUtil::cellTextPadding(marksTable);
     const QFontMetrics metrics = marksTable->fontMetrics();
     QFont bold = marksTable->font();
     bold.setWeight(75);
@@ -209,6 +211,7 @@ void SubjectWidget::updateStatistics()
     lowestMark_lbl->setText(QString::number(subject->lowestMark(7, termFilter), 'g', 6));
     goodMarks_lbl->setText(QString::number(subject->goodMarksCount(7, termFilter)));
     badMarks_lbl->setText(QString::number(subject->poorMarksCount(7, termFilter)));
+    fitStatisticsBoxes();
 }
 
 void SubjectWidget::updateMarkChart(int markFilter)
@@ -433,10 +436,7 @@ QStringList SubjectWidget::csvLines() const
 
 bool SubjectWidget::exportCSV(const QString& filePath)
 {
-    if (csvutil::writeLines(filePath, csvLines()))
-        return true;
-    QMessageBox::critical(this, "Errore nell'esportazione!", "Impossibile esportare nel file desiderato!");
-    return false;
+    return csvutil::exportLines(this, filePath, csvLines());
 }
 
 QString SubjectWidget::termText() const
