@@ -233,7 +233,7 @@ ComPtr< ISequentialOutStream > FileExtractCallback::openItem( UInt32 index ) {
     mCurrentIsSymlink = item.isSymLink();
     const ZolPropVariant linkTarget = item.itemProperty( ZolProperty::SymLink );
     mCurrentLinkTarget = linkTarget.isString() ? linkTarget.getString() : tstring{};
-    mCurrentFile = make_com< CFileOutStream >( std::move( file ) );
+    mCurrentFile = make_com< CFileOutStream >( std::move( file ), CFileOutStream::WriteFailures::KeepAndDrop );
     return ComPtr< ISequentialOutStream >{ mCurrentFile.get() };
 }
 
@@ -367,6 +367,9 @@ void FileExtractCallback::finishItem( bool succeeded ) {
 
 void FileExtractCallback::completeCurrentFile() {
     try {
+        if ( const int writeError = mCurrentFile->writeError(); writeError != 0 ) {
+            throw_write_error( "Cannot write the file", writeError, mCurrentItem.relativePath );
+        }
         if ( mCurrentIsSymlink ) {
             writeLinkTarget();
         } else {

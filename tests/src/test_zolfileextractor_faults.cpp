@@ -13,12 +13,19 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sstream>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zolta;
 using namespace zolta::test;
@@ -362,5 +369,116 @@ TEST_CASE( "ZolFileExtractor: Files spread over many deep folders land in their 
 
     for ( const auto& entry : entries ) {
         REQUIRE( read_text_file( scene.outDir / entry.path ) == entry.content );
+    }
+}
+
+namespace {
+
+// How an extraction ended, as text that can cross from a child process: "ok", or the code's
+// category and value followed by one "path category value" line per failed file.
+std::string outcome_text( const std::function< void() >& extraction ) {
+    std::ostringstream text;
+    try {
+        extraction();
+        text << "ok\n";
+    } catch ( const ZolException& exception ) {
+        text << exception.code().category().name() << ' ' << exception.code().value() << '\n';
+        for ( const auto& failed : exception.failedFiles() ) {
+            text << failed.first << ' ' << failed.second.category().name() << ' ' << failed.second.value() << '\n';
+        }
+    } catch ( const std::exception& exception ) {
+        text << "other " << exception.what() << '\n';
+    }
+    return text.str();
+}
+
+std::string outcome_text( const std::error_code& code, const FailedFiles& failedFiles ) {
+    std::ostringstream text;
+    text << code.category().name() << ' ' << code.value() << '\n';
+    for ( const auto& failed : failedFiles ) {
+        text << failed.first << ' ' << failed.second.category().name() << ' ' << failed.second.value() << '\n';
+    }
+    return text.str();
+}
+
+// The outcome of the extraction run in a child process whose files may not grow past the limit
+// (the signal that the limit raises is ignored, so writes fail with EFBIG instead).
+std::string outcome_under_file_size_limit( rlim_t limit, const std::function< void() >& extraction ) {
+    int channel[ 2 ];
+    REQUIRE( ::pipe( channel ) == 0 );
+    const pid_t child = ::fork();
+    REQUIRE( child >= 0 );
+    if ( child == 0 ) {
+        ::close( channel[ 0 ] );
+        std::signal( SIGXFSZ, SIG_IGN );
+        const struct rlimit fileLimit { limit, limit };
+        const std::string text = ::setrlimit( RLIMIT_FSIZE, &fileLimit ) == 0 ? outcome_text( extraction ) : "no limit\n";
+        const bool sent = ::write( channel[ 1 ], text.data(), text.size() ) == static_cast< ssize_t >( text.size() );
+        ::_exit( sent ? 0 : 1 );
+    }
+    ::close( channel[ 1 ] );
+    std::string text;
+    char chunk[ 4096 ];
+    for ( ssize_t count; ( count = ::read( channel[ 0 ], chunk, sizeof( chunk ) ) ) > 0; ) {
+        text.append( chunk, static_cast< std::size_t >( count ) );
+    }
+    ::close( channel[ 0 ] );
+    int status = 0;
+    REQUIRE( ::waitpid( child, &status, 0 ) == child );
+    REQUIRE( WIFEXITED( status ) );
+    REQUIRE( WEXITSTATUS( status ) == 0 );
+    return text;
+}
+
+std::vector< byte_t > seven_zip_of( const std::vector< std::pair< std::string, std::string > >& files ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    std::vector< std::vector< byte_t > > contents;
+    contents.reserve( files.size() );
+    ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+    for ( const auto& file : files ) {
+        contents.emplace_back( file.second.begin(), file.second.end() );
+        writer.addFile( contents.back(), file.first );
+    }
+    std::vector< byte_t > archive;
+    writer.compressTo( archive );
+    return archive;
+}
+
+std::vector< std::string > entry_names( const fs::path& folder ) {
+    std::vector< std::string > names;
+    for ( const auto& entry : fs::directory_iterator( folder ) ) {
+        names.push_back( entry.path().filename().string() );
+    }
+    std::sort( names.begin(), names.end() );
+    return names;
+}
+
+} // namespace
+
+TEST_CASE( "ZolFileExtractor: An item that cannot be written is named and the others are written",
+           "[zolextractor][write_errors]" ) {
+    const std::vector< std::pair< std::string, std::string > > files{
+        { "a_small1", "first small file" }, { "b_big", std::string( 400 * 1024, 'b' ) }, { "c_small2", "second small file" } };
+    const bool fromTar = GENERATE( true, false );
+
+    DYNAMIC_SECTION( ( fromTar ? "A tar" : "A 7z" ) ) {
+        const ScratchDirectory scratch{ "test_zolfileextractor" };
+        std::vector< TarEntry > entries;
+        for ( const auto& file : files ) {
+            entries.push_back( { file.first, Kind::File, file.second } );
+        }
+        const std::vector< byte_t > archive = fromTar ? make_tar( entries ) : seven_zip_of( files );
+        const fs::path outDir = scratch.path() / "out";
+
+        const std::string outcome = outcome_under_file_size_limit( 100 * 1024, [ & ] {
+            const ZoltaLibrary lib{ sevenzip_lib_path() };
+            ZolMemExtractor{ lib, fromTar ? ZolFormat::Tar : ZolFormat::SevenZip }.extract( archive, outDir.string() );
+        } );
+
+        const std::error_code tooLarge{ EFBIG, std::system_category() };
+        REQUIRE( outcome == outcome_text( tooLarge, { { "b_big", tooLarge } } ) );
+        REQUIRE( entry_names( outDir ) == std::vector< std::string >{ "a_small1", "c_small2" } );
+        REQUIRE( read_text_file( outDir / "a_small1" ) == files[ 0 ].second );
+        REQUIRE( read_text_file( outDir / "c_small2" ) == files[ 2 ].second );
     }
 }
