@@ -94,6 +94,7 @@ HRESULT ExtractCallback::GetStream( UInt32 index, ISequentialOutStream** outStre
         return S_OK;
     }
     try {
+        beginItem();
         mCurrentIsEncrypted = mInputArchive.isItemEncrypted( index );
         const auto& fileCallback = mInputArchive.handler().fileCallback();
         if ( fileCallback ) {
@@ -151,6 +152,8 @@ HRESULT ExtractCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
     }
     return result;
 }
+
+void ExtractCallback::beginItem() {}
 
 ComPtr< ISequentialOutStream > ExtractCallback::itemStream( UInt32 /*index*/ ) {
     return {};

@@ -38,6 +38,9 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
     HRESULT CryptoGetTextPassword( BSTR* password ) noexcept override;
 
   protected:
+    // Before anything else of the item that the engine turns to, whatever it asks of it.
+    virtual void beginItem();
+
     // The stream for an item to extract; null to let the engine skip writing it.
     virtual ComPtr< ISequentialOutStream > itemStream( UInt32 index );
 

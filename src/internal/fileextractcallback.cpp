@@ -178,8 +178,12 @@ FileExtractCallback::ItemMetadata FileExtractCallback::metadataOf( const ZolArch
     return metadata;
 }
 
-ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
+void FileExtractCallback::beginItem() {
+    // Also for an item asked for in test mode, as the rest of an unreadable block is.
     mCurrentFailed = false;
+}
+
+ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
     try {
         return openItem( index );
     } catch ( const ZolException& failure ) {

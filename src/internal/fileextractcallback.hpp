@@ -28,6 +28,8 @@ class FileExtractCallback final : public ExtractCallback {
     FileExtractCallback( const ZolInputArchive& archive, const tstring& outDir );
 
   protected:
+    void beginItem() override;
+
     ComPtr< ISequentialOutStream > itemStream( UInt32 index ) override;
 
     void finishItem( bool succeeded ) override;
@@ -105,7 +107,7 @@ class FileExtractCallback final : public ExtractCallback {
     ComPtr< CFileOutStream > mCurrentFile;
     DirectoryHandle mCurrentParent;
     ItemMetadata mCurrentItem;
-    bool mCurrentFailed; // already noted as failed
+    bool mCurrentFailed; // the engine's current item is already noted as failed
     bool mCurrentIsSymlink;
     tstring mCurrentLinkTarget;
 

@@ -482,3 +482,33 @@ TEST_CASE( "ZolFileExtractor: An item that cannot be written is named and the ot
         REQUIRE( read_text_file( outDir / "c_small2" ) == files[ 2 ].second );
     }
 }
+
+TEST_CASE( "ZolFileExtractor: A damaged item after a refused one is named too", "[zolextractor]" ) {
+    const ScratchDirectory scratch{ "test_zolfileextractor" };
+    fs::create_directories( scratch.path() / "in" / "sub" );
+    const std::string text = "the only file";
+    const std::vector< byte_t > content( text.begin(), text.end() );
+    std::vector< byte_t > archive;
+    {
+        const ZoltaLibrary lib{ sevenzip_lib_path() };
+        ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+        writer.addDirectory( ( scratch.path() / "in" / "sub" ).string() );
+        writer.addFile( content, "a.txt" );
+        writer.compressTo( archive );
+    }
+    // The first byte of the packed data, an invalid chunk kind: the whole block is unreadable.
+    archive.at( 32 ) = 0x7F;
+    const fs::path outDir = scratch.path() / "out";
+    fs::create_directories( outDir );
+    std::ofstream( outDir / "sub" ) << "a file where the folder goes";
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ZolException exception =
+        failure_of( [ & ] { ZolMemExtractor{ lib, ZolFormat::SevenZip }.extract( archive, outDir.string() ); } );
+
+    const FailedFiles failedFiles = sorted( exception.failedFiles() );
+    REQUIRE( failedFiles.size() == 2 );
+    REQUIRE( failedFiles[ 0 ] == FailedFiles::value_type{ "a.txt", make_error_code( OperationResult::DataError ) } );
+    REQUIRE( failedFiles[ 1 ].first == "sub" );
+    REQUIRE_FALSE( fs::exists( outDir / "a.txt" ) );
+}
