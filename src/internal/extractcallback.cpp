@@ -141,6 +141,9 @@ HRESULT ExtractCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
     const HRESULT result = provide_password( mInputArchive.handler(), password, error );
     if ( error ) {
         storeError( error );
+    } else if ( result == E_ABORT && failsItemsWithoutPassword() ) {
+        *password = SysAllocString( L"" );
+        return *password != nullptr ? S_OK : E_OUTOFMEMORY;
     } else if ( result == E_ABORT ) {
         // Building the error allocates: nothing may throw back into the engine.
         try {
@@ -154,6 +157,10 @@ HRESULT ExtractCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
 }
 
 void ExtractCallback::beginItem() {}
+
+bool ExtractCallback::failsItemsWithoutPassword() const noexcept {
+    return false;
+}
 
 ComPtr< ISequentialOutStream > ExtractCallback::itemStream( UInt32 /*index*/ ) {
     return {};

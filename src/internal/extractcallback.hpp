@@ -44,6 +44,10 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
     // The stream for an item to extract; null to let the engine skip writing it.
     virtual ComPtr< ISequentialOutStream > itemStream( UInt32 index );
 
+    // Whether an encrypted item without a password fails alone, as with a wrong password
+    // (the engine is given an empty one), instead of ending the extraction.
+    virtual bool failsItemsWithoutPassword() const noexcept;
+
     // After the engine's result for the current item; succeeded is false when it failed.
     virtual void finishItem( bool succeeded );
 

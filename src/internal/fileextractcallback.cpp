@@ -353,6 +353,10 @@ void FileExtractCallback::applyMetadata( int descriptor, const ItemMetadata& met
     }
 }
 
+bool FileExtractCallback::failsItemsWithoutPassword() const noexcept {
+    return true;
+}
+
 void FileExtractCallback::finishItem( bool succeeded ) {
     if ( !mCurrentFile ) {
         return;

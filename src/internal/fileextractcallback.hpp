@@ -19,10 +19,10 @@ namespace zolta {
 // Symbolic links are written as placeholder files holding the target and turned into links
 // only after every file is written, and only when they stay inside the output folder; hard
 // links are linked at once to a file extracted before them. An item that cannot be written
-// (damaged data, a path leading out, a refused link, an entry through a link) is left out and
-// the extraction goes on; once every other item, link and folder time is restored, one
-// ZolException names each failed item with its own code: the item's own exception when it
-// is the only one, else ZolError::ExtractionFailed.
+// (damaged data, a missing or wrong password, a write error, a path leading out, a refused
+// link, an entry through a link) is left out and the extraction goes on; once every other
+// item, link and folder time is restored, one ZolException names each failed item with its
+// own code: the item's own exception when it is the only one, else ZolError::ExtractionFailed.
 class FileExtractCallback final : public ExtractCallback {
   public:
     FileExtractCallback( const ZolInputArchive& archive, const tstring& outDir );
@@ -31,6 +31,8 @@ class FileExtractCallback final : public ExtractCallback {
     void beginItem() override;
 
     ComPtr< ISequentialOutStream > itemStream( UInt32 index ) override;
+
+    bool failsItemsWithoutPassword() const noexcept override;
 
     void finishItem( bool succeeded ) override;
 

@@ -512,3 +512,35 @@ TEST_CASE( "ZolFileExtractor: A damaged item after a refused one is named too", 
     REQUIRE( failedFiles[ 1 ].first == "sub" );
     REQUIRE_FALSE( fs::exists( outDir / "a.txt" ) );
 }
+
+TEST_CASE( "ZolFileExtractor: An encrypted item without its password is named and the plain items are written",
+           "[zolextractor][passwords]" ) {
+    const ScratchDirectory scratch{ "test_zolfileextractor" };
+    const fs::path archive = scratch.path() / "mixed.zip";
+    for ( const char* name : { "a.txt", "b.txt", "c.txt" } ) {
+        std::ofstream( scratch.path() / name ) << "text of " << name;
+        std::vector< std::string > arguments{ "a", "-tzip", archive.string(), ( scratch.path() / name ).string() };
+        if ( std::string{ name } == "b.txt" ) {
+            arguments.emplace_back( "-psecret" );
+        }
+        REQUIRE( run_7z( arguments ).exitCode == 0 );
+        fs::remove( scratch.path() / name );
+    }
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const auto outcome = [ & ]( const std::string& password ) {
+        ZolFileExtractor extractor{ lib, ZolFormat::Zip };
+        if ( !password.empty() ) {
+            extractor.setPassword( password );
+        }
+        const fs::path outDir = scratch.path() / ( "out" + password );
+        const ZolException exception = failure_of( [ & ] { extractor.extract( archive.string(), outDir.string() ); } );
+        REQUIRE( exception.failedFiles().size() == 1 );
+        REQUIRE( exception.failedFiles().front().first == "b.txt" );
+        REQUIRE( folder_contents( outDir ) ==
+                 std::map< std::string, std::string >{ { "a.txt", "text of a.txt" }, { "c.txt", "text of c.txt" } } );
+        return exception.code();
+    };
+
+    const std::error_code withWrongPassword = outcome( "wrong" );
+    REQUIRE( outcome( "" ) == withWrongPassword );
+}
