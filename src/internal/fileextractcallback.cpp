@@ -231,7 +231,8 @@ ComPtr< ISequentialOutStream > FileExtractCallback::openItem( UInt32 index ) {
         restoreHardLink( *parent, relativePath, itemPath, hardLink.getString() );
         return {};
     }
-    FileDescriptor file = mOutputDirectory.createFile( *parent, fileName, relativePath );
+    // Written aside and put in place whole: a file already there stays until then.
+    FileDescriptor file = mOutputDirectory.createTemporaryFile( *parent, mCurrentTemporaryName, relativePath );
     mCurrentParent = std::move( parent );
     mCurrentItem = metadataOf( item, std::move( itemPath ), std::move( relativePath ) );
     mCurrentIsSymlink = item.isSymLink();
@@ -340,10 +341,11 @@ void FileExtractCallback::writeLinkTarget() {
 }
 
 void FileExtractCallback::applyMetadata( int descriptor, const ItemMetadata& metadata, bool isDir ) const {
-    // The read-only attribute means nothing for a Windows folder; only a POSIX mode is applied.
-    const std::uint32_t modeBits = isDir ? kPosixModeFlag : kPosixModeFlag | FILE_ATTRIBUTE_READONLY;
-    const bool hasMode = ( metadata.attributes & modeBits ) != 0;
-    if ( hasMode && ::fchmod( descriptor, restored_mode( metadata.attributes, isDir, mUmask ) ) != 0 ) {
+    // Every entry is made private; this is where it gets its mode. The read-only attribute
+    // means nothing for a Windows folder: only a POSIX mode counts there.
+    const bool hasPosixMode = ( metadata.attributes & kPosixModeFlag ) != 0;
+    const std::uint32_t attributes = isDir && !hasPosixMode ? 0 : metadata.attributes;
+    if ( ::fchmod( descriptor, restored_mode( attributes, isDir, mUmask ) ) != 0 ) {
         throw_write_error( "Cannot set the attributes of the file", errno, metadata.relativePath );
     }
     const timespec times[ 2 ] = { access_time_or_omit( metadata.accessTime, metadata.writeTime ),
@@ -387,6 +389,8 @@ void FileExtractCallback::completeCurrentFile() {
         if ( closeError != 0 ) {
             throw_write_error( "Cannot write the file", closeError, mCurrentItem.relativePath );
         }
+        OutputDirectory::replaceEntry( *mCurrentParent, mCurrentTemporaryName, mCurrentItem.relativePath.filename(),
+                                       mCurrentItem.relativePath );
     } catch ( ... ) {
         discardCurrentFile();
         throw;
@@ -413,7 +417,7 @@ void FileExtractCallback::discardCurrentFile() noexcept {
         return;
     }
     mCurrentFile->close();
-    OutputDirectory::removeEntry( *mCurrentParent, mCurrentItem.relativePath.filename() );
+    OutputDirectory::removeEntry( *mCurrentParent, mCurrentTemporaryName );
     mCurrentFile.reset();
     mCurrentParent.reset();
 }
@@ -423,6 +427,7 @@ void FileExtractCallback::finishExtraction( bool /*succeeded*/ ) {
     // Stopped by the caller or by a failure that is no single item's: nothing more is made.
     if ( hasStoredError() || engineResult() == E_ABORT ) {
         removePlaceholders();
+        restoreCreatedFolderModes();
         return;
     }
     restoreSymlinks();
@@ -516,7 +521,19 @@ void FileExtractCallback::refuseLink( const char* kind, const fs::path& relative
                                            code, itemPath ) );
 }
 
+void FileExtractCallback::restoreCreatedFolderModes() noexcept {
+    for ( const auto& key : mOutputDirectory.createdFolders() ) {
+        try {
+            const DirectoryHandle directory = mOutputDirectory.openDirectory( fs::path{ key }, false );
+            ::fchmod( directory->get(), restored_mode( 0, true, mUmask ) );
+        } catch ( ... ) {
+            // A folder that is gone or replaced is no longer one of ours.
+        }
+    }
+}
+
 void FileExtractCallback::restoreFolderMetadata() {
+    restoreCreatedFolderModes(); // the archive's own folders then take theirs
     // Deepest first, so that a folder made read-only does not stop the ones below it.
     std::vector< std::pair< std::ptrdiff_t, const ItemMetadata* > > byDepth;
     byDepth.reserve( mFolders.size() );

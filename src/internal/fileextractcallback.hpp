@@ -91,6 +91,10 @@ class FileExtractCallback final : public ExtractCallback {
 
     void refuseLink( const char* kind, const fs::path& relativePath, const tstring& target, std::error_code code );
 
+    // The folders that the extraction made, made private, get the mode of a folder without one.
+    void restoreCreatedFolderModes() noexcept;
+
+    // Every folder gets its mode and times: the archive's where it holds the folder.
     void restoreFolderMetadata();
 
     // Notes the item as failed and goes on.
@@ -108,6 +112,7 @@ class FileExtractCallback final : public ExtractCallback {
 
     ComPtr< CFileOutStream > mCurrentFile;
     DirectoryHandle mCurrentParent;
+    fs::path mCurrentTemporaryName; // where the current file is written, in its parent
     ItemMetadata mCurrentItem;
     bool mCurrentFailed; // the engine's current item is already noted as failed
     bool mCurrentIsSymlink;

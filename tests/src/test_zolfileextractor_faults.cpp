@@ -544,3 +544,105 @@ TEST_CASE( "ZolFileExtractor: An encrypted item without its password is named an
     const std::error_code withWrongPassword = outcome( "wrong" );
     REQUIRE( outcome( "" ) == withWrongPassword );
 }
+
+namespace {
+
+// An archive in memory read as a stream; each read that reaches past the mark runs the action
+// first (which may throw, failing that read).
+class MarkedBuffer final : public std::streambuf {
+  public:
+    MarkedBuffer( const std::vector< byte_t >& bytes, std::size_t mark, std::function< void() > action )
+        : mBytes{ bytes }, mMark{ mark }, mAction{ std::move( action ) } {}
+
+  protected:
+    int_type underflow() override {
+        if ( mPosition >= mBytes.size() ) {
+            return traits_type::eof();
+        }
+        if ( mPosition >= mMark ) {
+            mAction();
+        }
+        const std::size_t end = mPosition < mMark ? std::min( mMark, mBytes.size() ) : mBytes.size();
+        char* const begin = const_cast< char* >( reinterpret_cast< const char* >( mBytes.data() ) );
+        setg( begin + mPosition, begin + mPosition, begin + end );
+        mPosition = end;
+        return traits_type::to_int_type( *gptr() );
+    }
+
+    pos_type seekoff( off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode /*which*/ ) override {
+        const auto current = static_cast< off_type >( mPosition - static_cast< std::size_t >( egptr() - gptr() ) );
+        const off_type origin = direction == std::ios_base::beg   ? 0
+                                : direction == std::ios_base::cur ? current
+                                                                  : static_cast< off_type >( mBytes.size() );
+        const off_type target = origin + offset;
+        if ( target < 0 ) {
+            return pos_type( off_type( -1 ) );
+        }
+        setg( nullptr, nullptr, nullptr );
+        mPosition = static_cast< std::size_t >( target );
+        return pos_type( target );
+    }
+
+    pos_type seekpos( pos_type position, std::ios_base::openmode which ) override {
+        return seekoff( off_type( position ), std::ios_base::beg, which );
+    }
+
+  private:
+    const std::vector< byte_t >& mBytes;
+    std::size_t mPosition = 0;
+    std::size_t mMark;
+    std::function< void() > mAction;
+};
+
+// Where the data of the crafted tar's entry at the index begins.
+std::size_t tar_data_offset( const std::vector< TarEntry >& entries, std::size_t index ) {
+    std::size_t offset = 0;
+    for ( std::size_t entry = 0; entry <= index; ++entry ) {
+        offset += 512;
+        if ( entry < index && entries[ entry ].kind == Kind::File ) {
+            offset += ( entries[ entry ].content.size() + 511 ) / 512 * 512;
+        }
+    }
+    return offset;
+}
+
+} // namespace
+
+TEST_CASE( "ZolFileExtractor: Files and folders are private until they are complete", "[zolextractor][modes]" ) {
+    const std::vector< TarEntry > entries{ { "done.txt", Kind::File, "complete", 0644 },
+                                           { "dir", Kind::Folder, "", 0755 },
+                                           { "dir/sub/big.bin", Kind::File, std::string( 1 << 20, 'x' ), 0644 } };
+    const std::vector< byte_t > archive = make_tar( entries );
+    const ScratchDirectory scratch{ "test_zolfileextractor" };
+    const fs::path outDir = scratch.path() / "out";
+    std::map< std::string, unsigned > modesMidway;
+    const auto modesBelow = [ &outDir ] {
+        std::map< std::string, unsigned > modes;
+        for ( const auto& entry : fs::recursive_directory_iterator( outDir ) ) {
+            const std::string path = entry.path().lexically_relative( outDir ).string();
+            modes[ path.rfind( "dir/sub/", 0 ) == 0 ? "dir/sub/<file>" : path ] = status_of( entry.path() ).st_mode & 07777U;
+        }
+        return modes;
+    };
+
+    // Opening the archive reads past the mark too: only a read while the file is written counts.
+    const auto whileWriting = [ & ] {
+        if ( modesMidway.empty() && fs::exists( outDir / "dir" / "sub" ) && !fs::is_empty( outDir / "dir" / "sub" ) ) {
+            modesMidway = modesBelow();
+        }
+    };
+    MarkedBuffer buffer{ archive, tar_data_offset( entries, 2 ) + ( 1 << 19 ), whileWriting };
+    std::istream stream{ &buffer };
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    ZolStreamExtractor{ lib, ZolFormat::Tar }.extract( stream, outDir.string() );
+
+    const unsigned umaskBits = current_umask();
+    REQUIRE( modesMidway == std::map< std::string, unsigned >{ { "done.txt", 0644U & ~umaskBits },
+                                                               { "dir", 0700U },
+                                                               { "dir/sub", 0700U },
+                                                               { "dir/sub/<file>", 0600U } } );
+    REQUIRE( modesBelow() == std::map< std::string, unsigned >{ { "done.txt", 0644U & ~umaskBits },
+                                                                { "dir", ( 0755U & ~umaskBits ) | 0700U },
+                                                                { "dir/sub", ( 0777U & ~umaskBits ) | 0700U },
+                                                                { "dir/sub/<file>", 0644U & ~umaskBits } } );
+}
