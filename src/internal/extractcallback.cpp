@@ -25,6 +25,7 @@ std::error_code item_result_code( Int32 operationResult, bool isEncrypted ) noex
 
 ExtractCallback::ExtractCallback( const ZolInputArchive& archive )
     : mInputArchive{ archive },
+      mRequestedIndices{ nullptr },
       mTestMode{ false },
       mAskMode{ NArchive::NExtract::NAskMode::kSkip },
       mCurrentIndex{ 0 },
@@ -34,6 +35,7 @@ ExtractCallback::ExtractCallback( const ZolInputArchive& archive )
 
 void ExtractCallback::run( const std::vector< UInt32 >& indices, bool testMode ) {
     mTestMode = testMode;
+    mRequestedIndices = &indices;
     const bool allItems = indices.empty();
     const HRESULT result = mInputArchive.engineArchive()->Extract( allItems ? nullptr : indices.data(),
                                                                     allItems ? std::numeric_limits< UInt32 >::max()
@@ -46,6 +48,7 @@ void ExtractCallback::run( const std::vector< UInt32 >& indices, bool testMode )
     } catch ( ... ) {
         storeError( std::current_exception() );
     }
+    mRequestedIndices = nullptr;
     // A stored failure wins even when the engine reports success: it may ignore our answers.
     if ( const std::exception_ptr storedError = mStoredError.get() ) {
         std::rethrow_exception( storedError );
@@ -94,7 +97,7 @@ HRESULT ExtractCallback::GetStream( UInt32 index, ISequentialOutStream** outStre
         return S_OK;
     }
     try {
-        beginItem();
+        beginItem( index );
         mCurrentIsEncrypted = mInputArchive.isItemEncrypted( index );
         const auto& fileCallback = mInputArchive.handler().fileCallback();
         if ( fileCallback ) {
@@ -156,7 +159,7 @@ HRESULT ExtractCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
     return result;
 }
 
-void ExtractCallback::beginItem() {}
+void ExtractCallback::beginItem( UInt32 /*index*/ ) {}
 
 bool ExtractCallback::failsItemsWithoutPassword() const noexcept {
     return false;
@@ -176,6 +179,11 @@ void ExtractCallback::finishExtraction( bool /*succeeded*/ ) {}
 
 HRESULT ExtractCallback::engineResult() const noexcept {
     return mEngineResult;
+}
+
+const std::vector< UInt32 >& ExtractCallback::requestedIndices() const noexcept {
+    static const std::vector< UInt32 > kAllItems;
+    return mRequestedIndices != nullptr ? *mRequestedIndices : kAllItems;
 }
 
 const ZolInputArchive& ExtractCallback::inputArchive() const noexcept {

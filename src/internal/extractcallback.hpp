@@ -39,7 +39,7 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
 
   protected:
     // Before anything else of the item that the engine turns to, whatever it asks of it.
-    virtual void beginItem();
+    virtual void beginItem( UInt32 index );
 
     // The stream for an item to extract; null to let the engine skip writing it.
     virtual ComPtr< ISequentialOutStream > itemStream( UInt32 index );
@@ -61,6 +61,9 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
     // What the engine's extract call returned; set before finishExtraction().
     HRESULT engineResult() const noexcept;
 
+    // The items that run() was asked for (all when empty), while it runs.
+    const std::vector< UInt32 >& requestedIndices() const noexcept;
+
     const ZolInputArchive& inputArchive() const noexcept;
 
     bool hasStoredError() const noexcept;
@@ -71,6 +74,7 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
     HRESULT failWith( std::exception_ptr error ) noexcept;
 
     const ZolInputArchive& mInputArchive;
+    const std::vector< UInt32 >* mRequestedIndices;
     FirstError mStoredError;
     bool mTestMode;
     Int32 mAskMode;

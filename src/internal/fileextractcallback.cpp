@@ -144,6 +144,7 @@ FileExtractCallback::FileExtractCallback( const ZolInputArchive& archive, const 
       mOutputDirectory{ mBaseDirectory },
       mUmask{ current_umask() },
       mKeepFolders{ archive.handler().retainFolderStructure() },
+      mCurrentIndex{ 0 },
       mCurrentFailed{ false },
       mCurrentIsSymlink{ false } {}
 
@@ -178,18 +179,54 @@ FileExtractCallback::ItemMetadata FileExtractCallback::metadataOf( const ZolArch
     return metadata;
 }
 
-void FileExtractCallback::beginItem() {
+void FileExtractCallback::beginItem( UInt32 index ) {
     // Also for an item asked for in test mode, as the rest of an unreadable block is.
+    mCurrentIndex = index;
     mCurrentFailed = false;
+}
+
+void FileExtractCallback::markReached() {
+    if ( mReached.empty() ) {
+        mReached.resize( inputArchive().itemsCount(), false );
+    }
+    if ( mCurrentIndex < mReached.size() ) {
+        mReached[ mCurrentIndex ] = true;
+    }
+}
+
+void FileExtractCallback::nameUnreachedItems() {
+    const std::error_code code = engineResult() != S_OK ? make_hresult_code( engineResult() )
+                                                        : make_error_code( OperationResult::Unavailable );
+    const auto nameUnlessReached = [ this, &code ]( UInt32 index ) {
+        if ( index < mReached.size() && mReached[ index ] ) {
+            return;
+        }
+        const tstring itemPath = ZolArchiveItemOffset{ index, &inputArchive() }.path();
+        recordFailure( itemPath, ZolException( "The extraction ended before the item '" + itemPath + "'", code, itemPath ) );
+    };
+    const std::vector< UInt32 >& indices = requestedIndices();
+    if ( !indices.empty() ) {
+        std::for_each( indices.begin(), indices.end(), nameUnlessReached );
+        return;
+    }
+    const UInt32 count = inputArchive().itemsCount();
+    for ( UInt32 index = 0; index < count; ++index ) {
+        nameUnlessReached( index );
+    }
 }
 
 ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
     try {
-        return openItem( index );
+        ComPtr< ISequentialOutStream > stream = openItem( index );
+        if ( !stream ) {
+            markReached(); // done with, or left out on purpose; the engine may report nothing more
+        }
+        return stream;
     } catch ( const ZolException& failure ) {
         // The engine is given nowhere to write the item and goes on with the next one.
         recordFailure( ZolArchiveItemOffset{ index, &inputArchive() }.path(), failure );
         mCurrentFailed = true;
+        markReached();
         return {};
     }
 }
@@ -360,6 +397,7 @@ bool FileExtractCallback::failsItemsWithoutPassword() const noexcept {
 }
 
 void FileExtractCallback::finishItem( bool succeeded ) {
+    markReached();
     if ( !mCurrentFile ) {
         return;
     }
@@ -407,6 +445,7 @@ void FileExtractCallback::completeCurrentFile() {
 }
 
 void FileExtractCallback::failItem( const ZolException& failure ) {
+    markReached();
     if ( !mCurrentFailed ) {
         recordFailure( failure.failedFiles().empty() ? tstring{} : failure.failedFiles().front().first, failure );
     }
@@ -430,6 +469,7 @@ void FileExtractCallback::finishExtraction( bool /*succeeded*/ ) {
         restoreCreatedFolderModes();
         return;
     }
+    nameUnreachedItems();
     restoreSymlinks();
     restoreFolderMetadata();
     if ( engineResult() != S_OK && !mFailedFiles.empty() ) {

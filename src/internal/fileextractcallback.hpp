@@ -23,12 +23,13 @@ namespace zolta {
 // link, an entry through a link) is left out and the extraction goes on; once every other
 // item, link and folder time is restored, one ZolException names each failed item with its
 // own code: the item's own exception when it is the only one, else ZolError::ExtractionFailed.
+// When the engine stops early, every item it did not reach is named with its error too.
 class FileExtractCallback final : public ExtractCallback {
   public:
     FileExtractCallback( const ZolInputArchive& archive, const tstring& outDir );
 
   protected:
-    void beginItem() override;
+    void beginItem( UInt32 index ) override;
 
     ComPtr< ISequentialOutStream > itemStream( UInt32 index ) override;
 
@@ -97,6 +98,12 @@ class FileExtractCallback final : public ExtractCallback {
     // Every folder gets its mode and times: the archive's where it holds the folder.
     void restoreFolderMetadata();
 
+    // The engine gave its result for the current item.
+    void markReached();
+
+    // Names each asked-for item that the engine never gave a result for: it is not written.
+    void nameUnreachedItems();
+
     // Notes the item as failed and goes on.
     void recordFailure( const tstring& itemPath, const ZolException& failure );
 
@@ -114,6 +121,7 @@ class FileExtractCallback final : public ExtractCallback {
     DirectoryHandle mCurrentParent;
     fs::path mCurrentTemporaryName; // where the current file is written, in its parent
     ItemMetadata mCurrentItem;
+    UInt32 mCurrentIndex;
     bool mCurrentFailed; // the engine's current item is already noted as failed
     bool mCurrentIsSymlink;
     tstring mCurrentLinkTarget;
@@ -125,6 +133,7 @@ class FileExtractCallback final : public ExtractCallback {
     std::unordered_set< tstring > mExtractedFiles; // the regular files written so far
     std::unordered_set< tstring > mArchivePaths; // every item's output path, once asked for
     std::vector< ItemMetadata > mFolders;
+    std::vector< bool > mReached; // by item index, once the first result came
     FailedFiles mFailedFiles;
     tstring mFirstFailureMessage;
     tstring mFirstFailureText; // what() of the first failure

@@ -608,6 +608,38 @@ std::size_t tar_data_offset( const std::vector< TarEntry >& entries, std::size_t
 
 } // namespace
 
+TEST_CASE( "ZolFileExtractor: When reading the archive fails, every item not written is named and old files stay",
+           "[zolextractor][read_errors]" ) {
+    const std::vector< TarEntry > entries{ { "a.txt", Kind::File, "first" },
+                                           { "b.txt", Kind::File, std::string( 64 * 1024, 'b' ) },
+                                           { "c.txt", Kind::File, "third" } };
+    const std::vector< byte_t > archive = make_tar( entries );
+    const ScratchDirectory scratch{ "test_zolfileextractor" };
+    const fs::path outDir = scratch.path() / "out";
+    fs::create_directories( outDir );
+    std::ofstream( outDir / "b.txt" ) << "old content";
+
+    // Opening the archive reads past the mark too: only the reads of the extraction fail.
+    const auto failWhileExtracting = [ &outDir ] {
+        if ( fs::exists( outDir / "a.txt" ) ) {
+            throw std::runtime_error( "the disk holding the archive failed" );
+        }
+    };
+    MarkedBuffer buffer{ archive, tar_data_offset( entries, 1 ) + 32 * 1024, failWhileExtracting };
+    std::istream stream{ &buffer };
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ZolException exception =
+        failure_of( [ & ] { ZolStreamExtractor{ lib, ZolFormat::Tar }.extract( stream, outDir.string() ); } );
+
+    INFO( exception.what() );
+    const std::error_code readFailure = make_hresult_code( E_FAIL );
+    REQUIRE( exception.code() == readFailure );
+    REQUIRE( sorted( exception.failedFiles() ) == FailedFiles{ { "b.txt", readFailure }, { "c.txt", readFailure } } );
+    REQUIRE( entry_names( outDir ) == std::vector< std::string >{ "a.txt", "b.txt" } );
+    REQUIRE( read_text_file( outDir / "a.txt" ) == "first" );
+    REQUIRE( read_text_file( outDir / "b.txt" ) == "old content" );
+}
+
 TEST_CASE( "ZolFileExtractor: Files and folders are private until they are complete", "[zolextractor][modes]" ) {
     const std::vector< TarEntry > entries{ { "done.txt", Kind::File, "complete", 0644 },
                                            { "dir", Kind::Folder, "", 0755 },
