@@ -296,6 +296,21 @@ fs::path FileExtractCallback::placeholderAbove( const fs::path& relativePath ) c
     return {};
 }
 
+bool FileExtractCallback::passesThroughPlaceholder( const fs::path& folder, const fs::path& target ) const {
+    fs::path walked = folder;
+    for ( auto component = target.begin(); component != target.end(); ++component ) {
+        if ( std::next( component ) == target.end() ) {
+            break;
+        }
+        walked /= *component;
+        const fs::path place = walked.lexically_normal();
+        if ( mPlaceholderPaths.count( without_trailing_separator( place ).native() ) != 0 ) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void FileExtractCallback::forgetEntry( const fs::path& relativePath ) {
     mExtractedFiles.erase( relativePath.native() );
     mLinkItemPaths.erase( relativePath.native() );
@@ -532,15 +547,20 @@ bool FileExtractCallback::restoreSymlink( const ItemMetadata& placeholder, const
         refuseLink( "symbolic link", relativePath, target, outside );
         return false;
     }
-    fs::path linkTarget;
+    fs::path normalTarget;
     try {
-        linkTarget = mBuilder.linkTargetFor( folder.empty() ? mBaseDirectory : mBaseDirectory / folder, target );
+        normalTarget = mBuilder.linkTargetFor( folder.empty() ? mBaseDirectory : mBaseDirectory / folder, target );
     } catch ( const ZolException& exception ) {
         refuseLink( "symbolic link", relativePath, target, exception.code() );
         return false;
     }
-    // The text stays inside; so must the place on disk, whatever links lie on the way.
-    if ( linkTarget.empty() || !resolves_inside( realBase / folder / linkTarget, realBase ) ) {
+    // The link holds the archive's own text; only an empty one, which no link can hold, is
+    // stored in its normal form.
+    const fs::path linkTarget = target.empty() ? normalTarget : fs::path{ target };
+    // The text stays inside and passes through no link of the archive (whose targets the text
+    // alone does not tell); so must the place on disk, whatever links lie on the way.
+    if ( normalTarget.empty() || passesThroughPlaceholder( folder, linkTarget ) ||
+         !resolves_inside( realBase / folder / linkTarget, realBase ) ) {
         refuseLink( "symbolic link", relativePath, target, outside );
         return false;
     }

@@ -68,6 +68,9 @@ class FileExtractCallback final : public ExtractCallback {
     // An earlier link of this extraction that the path would be written through; empty when none.
     fs::path placeholderAbove( const fs::path& relativePath ) const;
 
+    // Whether the target of a link in the folder leads through a link of the archive on its way.
+    bool passesThroughPlaceholder( const fs::path& folder, const fs::path& target ) const;
+
     void restoreHardLink( const FileDescriptor& parent, const fs::path& relativePath, const tstring& itemPath,
                           const tstring& target );
 

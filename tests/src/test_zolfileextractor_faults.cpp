@@ -678,3 +678,37 @@ TEST_CASE( "ZolFileExtractor: Files and folders are private until they are compl
                                                                 { "dir/sub", ( 0777U & ~umaskBits ) | 0700U },
                                                                 { "dir/sub/<file>", 0644U & ~umaskBits } } );
 }
+
+TEST_CASE( "ZolFileExtractor: Symbolic links keep their target as the archive holds it", "[zolextractor][links]" ) {
+    struct LinkCase {
+        const char* path;
+        const char* target;
+        bool restored; // else refused: its target passes through a link of the archive
+    };
+    const auto link = GENERATE( values< LinkCase >( { { "link", "./x", true },
+                                                      { "link", "a//b", true },
+                                                      { "link", "a/../x", true },
+                                                      { "a/link", "..", true },
+                                                      { "link", "up/..", false },
+                                                      { "link", "up/b", false },
+                                                      { "a/link", "../up/../x", false } } ) );
+
+    DYNAMIC_SECTION( link.path << " to " << link.target ) {
+        const Scene scene;
+        const std::vector< TarEntry > entries{ { "x", Kind::File, "x" },
+                                               { "a", Kind::Folder },
+                                               { "a/b", Kind::File, "b" },
+                                               { "up", Kind::Symlink, "a" },
+                                               { link.path, Kind::Symlink, link.target } };
+        if ( link.restored ) {
+            scene.extract( entries );
+            REQUIRE( fs::read_symlink( scene.outDir / link.path ).string() == link.target );
+        } else {
+            const ZolException exception = scene.refusal( entries );
+            REQUIRE( exception.failedFiles() ==
+                     FailedFiles{ { link.path, make_error_code( ZolError::ItemPathOutsideOutputDirectory ) } } );
+            REQUIRE_FALSE( fs::exists( fs::symlink_status( scene.outDir / link.path ) ) );
+        }
+        REQUIRE( fs::read_symlink( scene.outDir / "up" ) == "a" );
+    }
+}
