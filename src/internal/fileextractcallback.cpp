@@ -268,8 +268,8 @@ ComPtr< ISequentialOutStream > FileExtractCallback::openItem( UInt32 index ) {
         restoreHardLink( *parent, relativePath, itemPath, hardLink.getString() );
         return {};
     }
-    // Written aside and put in place whole: a file already there stays until then.
-    FileDescriptor file = mOutputDirectory.createTemporaryFile( *parent, mCurrentTemporaryName, relativePath );
+    // A file already there stays until the new one is complete.
+    FileDescriptor file = mOutputDirectory.createItemFile( *parent, fileName, relativePath, mCurrentTemporaryName );
     mCurrentParent = std::move( parent );
     mCurrentItem = metadataOf( item, std::move( itemPath ), std::move( relativePath ) );
     mCurrentIsSymlink = item.isSymLink();
@@ -442,8 +442,10 @@ void FileExtractCallback::completeCurrentFile() {
         if ( closeError != 0 ) {
             throw_write_error( "Cannot write the file", closeError, mCurrentItem.relativePath );
         }
-        OutputDirectory::replaceEntry( *mCurrentParent, mCurrentTemporaryName, mCurrentItem.relativePath.filename(),
-                                       mCurrentItem.relativePath );
+        if ( !mCurrentTemporaryName.empty() ) {
+            OutputDirectory::replaceEntry( *mCurrentParent, mCurrentTemporaryName, mCurrentItem.relativePath.filename(),
+                                           mCurrentItem.relativePath );
+        }
     } catch ( ... ) {
         discardCurrentFile();
         throw;
@@ -471,7 +473,8 @@ void FileExtractCallback::discardCurrentFile() noexcept {
         return;
     }
     mCurrentFile->close();
-    OutputDirectory::removeEntry( *mCurrentParent, mCurrentTemporaryName );
+    OutputDirectory::removeEntry( *mCurrentParent, mCurrentTemporaryName.empty() ? mCurrentItem.relativePath.filename()
+                                                                                 : mCurrentTemporaryName );
     mCurrentFile.reset();
     mCurrentParent.reset();
 }

@@ -122,7 +122,7 @@ class FileExtractCallback final : public ExtractCallback {
 
     ComPtr< CFileOutStream > mCurrentFile;
     DirectoryHandle mCurrentParent;
-    fs::path mCurrentTemporaryName; // where the current file is written, in its parent
+    fs::path mCurrentTemporaryName; // where the current file is written beside an older entry
     ItemMetadata mCurrentItem;
     UInt32 mCurrentIndex;
     bool mCurrentFailed; // the engine's current item is already noted as failed

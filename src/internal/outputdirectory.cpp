@@ -295,6 +295,20 @@ FileDescriptor OutputDirectory::createFile( const FileDescriptor& directory, con
     return file;
 }
 
+FileDescriptor OutputDirectory::createItemFile( const FileDescriptor& directory, const fs::path& name,
+                                               const fs::path& itemPath, fs::path& temporaryName ) {
+    temporaryName.clear();
+    FileDescriptor file{ openWithFreeDescriptor(
+        [ & ] { return ::openat( directory.get(), name.c_str(), kNewFileFlags, kPrivateFileMode ); } ) };
+    if ( file.isValid() ) {
+        return file;
+    }
+    if ( errno != EEXIST ) {
+        throw_system_error( "Cannot create the file", errno, itemPath );
+    }
+    return createTemporaryFile( directory, temporaryName, itemPath );
+}
+
 FileDescriptor OutputDirectory::createTemporaryFile( const FileDescriptor& directory, fs::path& name,
                                                     const fs::path& itemPath ) {
     static thread_local std::mt19937 numbers{ random_seed() };

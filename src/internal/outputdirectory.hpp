@@ -41,9 +41,11 @@ class OutputDirectory final {
     // name (a file or a link) is removed first, so nothing outside is ever written through it.
     FileDescriptor createFile( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath );
 
-    // A new, empty file of a fresh hidden name in the folder, readable by its owner only: a
-    // file is written there and put in place whole by replaceEntry().
-    FileDescriptor createTemporaryFile( const FileDescriptor& directory, fs::path& name, const fs::path& itemPath );
+    // A new, empty file at the name, readable by its owner only; when an entry is already
+    // there, at a fresh hidden name beside it (set in temporaryName, else left empty), which
+    // replaceEntry() puts in the entry's place once the file is complete.
+    FileDescriptor createItemFile( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath,
+                                   fs::path& temporaryName );
 
     // The entry at the name becomes the one at the source name, in one step; a folder at the
     // name stays and is an error.
@@ -96,6 +98,9 @@ class OutputDirectory final {
     // folders go first and it is tried once more.
     template< typename Open >
     int openWithFreeDescriptor( Open open );
+
+    // A new, empty file of a fresh hidden name in the folder, readable by its owner only.
+    FileDescriptor createTemporaryFile( const FileDescriptor& directory, fs::path& name, const fs::path& itemPath );
 
     void copyFile( const FileDescriptor& targetDirectory, const fs::path& targetName, const FileDescriptor& directory,
                    const fs::path& name, const fs::path& itemPath );
