@@ -297,14 +297,15 @@ fs::path FileExtractCallback::placeholderAbove( const fs::path& relativePath ) c
 }
 
 bool FileExtractCallback::passesThroughPlaceholder( const fs::path& folder, const fs::path& target ) const {
-    fs::path walked = folder;
+    // Walked from the base itself, so that a step out of it and back in is seen as well.
+    fs::path walked = mBaseDirectory / folder;
     for ( auto component = target.begin(); component != target.end(); ++component ) {
         if ( std::next( component ) == target.end() ) {
             break;
         }
         walked /= *component;
-        const fs::path place = walked.lexically_normal();
-        if ( mPlaceholderPaths.count( without_trailing_separator( place ).native() ) != 0 ) {
+        const fs::path place = relative_to( without_trailing_separator( walked.lexically_normal() ), mBaseDirectory );
+        if ( mPlaceholderPaths.count( place.native() ) != 0 ) {
             return true;
         }
     }

@@ -691,7 +691,8 @@ TEST_CASE( "ZolFileExtractor: Symbolic links keep their target as the archive ho
                                                       { "a/link", "..", true },
                                                       { "link", "up/..", false },
                                                       { "link", "up/b", false },
-                                                      { "a/link", "../up/../x", false } } ) );
+                                                      { "a/link", "../up/../x", false },
+                                                      { "link", "../out/up/../x", false } } ) );
 
     DYNAMIC_SECTION( link.path << " to " << link.target ) {
         const Scene scene;
