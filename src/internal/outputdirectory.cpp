@@ -124,7 +124,17 @@ int copy_file_contents( int source, int target, const struct stat& status ) noex
 
 OutputDirectory::OutputDirectory( const fs::path& path ) : mPath{ path }, mCapacity{ open_directory_capacity() } {
     std::error_code error;
-    fs::create_directories( path, error );
+    if ( !fs::exists( path, error ) && !error ) {
+        // Its own folders as anyone makes them; the output folder itself like every other.
+        if ( path.has_parent_path() ) {
+            fs::create_directories( path.parent_path(), error );
+        }
+        if ( !error && ::mkdir( path.c_str(), kPrivateFolderMode ) == 0 ) {
+            mCreatedFolders.emplace_back();
+        } else if ( !error && errno != EEXIST ) {
+            error.assign( errno, std::system_category() );
+        }
+    }
     if ( error ) {
         throw ZolException( "Cannot create the output directory", error, path.string() );
     }

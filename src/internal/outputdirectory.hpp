@@ -24,13 +24,15 @@ using DirectoryHandle = std::shared_ptr< const FileDescriptor >;
 // and the open is tried again.
 class OutputDirectory final {
   public:
-    // Creates the folder when it is missing.
+    // Creates the folder when it is missing (readable by its owner only, as every folder that
+    // it makes), with any missing parents.
     explicit OutputDirectory( const fs::path& path );
 
     const fs::path& path() const noexcept;
 
-    // The folders made so far, by relative path, parents before their children. A folder is
-    // made readable by its owner only; it is the caller's to give it its mode when complete.
+    // The folders made so far, by relative path (empty for the output folder itself), parents
+    // before their children. A folder is made readable by its owner only; it is the caller's
+    // to give it its mode when complete.
     const std::vector< tstring >& createdFolders() const noexcept;
 
     // The folder at the relative path (the output folder itself when empty), creating missing

@@ -649,7 +649,7 @@ TEST_CASE( "ZolFileExtractor: Files and folders are private until they are compl
     const fs::path outDir = scratch.path() / "out";
     std::map< std::string, unsigned > modesMidway;
     const auto modesBelow = [ &outDir ] {
-        std::map< std::string, unsigned > modes;
+        std::map< std::string, unsigned > modes{ { ".", status_of( outDir ).st_mode & 07777U } };
         for ( const auto& entry : fs::recursive_directory_iterator( outDir ) ) {
             const std::string path = entry.path().lexically_relative( outDir ).string();
             modes[ path.rfind( "dir/sub/", 0 ) == 0 ? "dir/sub/<file>" : path ] = status_of( entry.path() ).st_mode & 07777U;
@@ -669,11 +669,13 @@ TEST_CASE( "ZolFileExtractor: Files and folders are private until they are compl
     ZolStreamExtractor{ lib, ZolFormat::Tar }.extract( stream, outDir.string() );
 
     const unsigned umaskBits = current_umask();
-    REQUIRE( modesMidway == std::map< std::string, unsigned >{ { "done.txt", 0644U & ~umaskBits },
+    REQUIRE( modesMidway == std::map< std::string, unsigned >{ { ".", 0700U },
+                                                               { "done.txt", 0644U & ~umaskBits },
                                                                { "dir", 0700U },
                                                                { "dir/sub", 0700U },
                                                                { "dir/sub/<file>", 0600U } } );
-    REQUIRE( modesBelow() == std::map< std::string, unsigned >{ { "done.txt", 0644U & ~umaskBits },
+    REQUIRE( modesBelow() == std::map< std::string, unsigned >{ { ".", ( 0777U & ~umaskBits ) | 0700U },
+                                                                { "done.txt", 0644U & ~umaskBits },
                                                                 { "dir", ( 0755U & ~umaskBits ) | 0700U },
                                                                 { "dir/sub", ( 0777U & ~umaskBits ) | 0700U },
                                                                 { "dir/sub/<file>", 0644U & ~umaskBits } } );
