@@ -324,7 +324,7 @@ void FileExtractCallback::forgetEntry( const fs::path& relativePath ) {
 }
 
 void FileExtractCallback::removeOwnFile( const fs::path& relativePath ) {
-    if ( mPlaceholderPaths.count( relativePath.native() ) == 0 && mExtractedFiles.count( relativePath.native() ) == 0 ) {
+    if ( mPlaceholderPaths.count( relativePath.native() ) == 0 && !mExtractedFiles.contains( relativePath.native() ) ) {
         return;
     }
     const DirectoryHandle parent = mOutputDirectory.openDirectory( relativePath.parent_path(), true );
@@ -343,7 +343,7 @@ void FileExtractCallback::restoreHardLink( const FileDescriptor& parent, const f
         return;
     }
     // Only a file of this extraction: anything else may be, or lead to, a file outside.
-    if ( mExtractedFiles.count( targetPath.native() ) == 0 ) {
+    if ( !mExtractedFiles.contains( targetPath.native() ) ) {
         recordFailure( itemPath, unlinkableTarget( targetPath, itemPath, target ) );
         return;
     }

@@ -5,6 +5,7 @@
 #include "internal/extractcallback.hpp"
 #include "internal/fsutil.hpp"
 #include "internal/outputdirectory.hpp"
+#include "internal/pathset.hpp"
 #include "zolta/zolexception.hpp"
 
 #include <sys/types.h>
@@ -133,7 +134,7 @@ class FileExtractCallback final : public ExtractCallback {
     std::unordered_set< tstring > mPlaceholderPaths;
     // The item paths of the placeholders, kept until the links they became are checked.
     std::unordered_map< tstring, tstring > mLinkItemPaths;
-    std::unordered_set< tstring > mExtractedFiles; // the regular files written so far
+    PathSet mExtractedFiles; // the regular files written so far
     std::unordered_set< tstring > mArchivePaths; // every item's output path, once asked for
     std::vector< ItemMetadata > mFolders;
     std::vector< bool > mReached; // by item index, once the first result came
