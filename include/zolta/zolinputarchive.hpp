@@ -126,11 +126,17 @@ class ZolInputArchive {
 
     // Extraction into a folder (created when missing; "" is the working directory). No item is
     // written outside it: paths climbing out, absolute paths and writes through symbolic links
-    // are refused, and a link is restored only when its target stays inside. An item that
-    // cannot be written (damaged data, a refused path or link) is left out and the others are
-    // still written; then one ZolException names every failed item with its own error code in
-    // failedFiles(). Its code is the failure's own when one item failed, else
-    // ZolError::ExtractionFailed. test() and extraction into memory or a stream stay all or nothing.
+    // are refused, and a link is restored, with its target as the archive holds it, only when
+    // that target stays inside and passes through no link of the archive. Files and folders
+    // are readable by their owner only until they are complete and take their own mode; a file
+    // already at an item's path is replaced only by the complete new one. An item that cannot
+    // be written (damaged data, a missing or wrong password, a write error such as a full disk,
+    // a refused path or link) is left out and the others are still written; then one
+    // ZolException names every failed item with its own error code in failedFiles(). Its code
+    // is the failure's own when one item failed, else ZolError::ExtractionFailed. When the
+    // engine stops early, the item it was on and every item it never reached are named too,
+    // with the engine's error, which is then the exception's code. test() and extraction into
+    // memory or a stream stay all or nothing.
     void extractTo( const tstring& outDir ) const;
 
     void extractTo( const tstring& outDir, std::vector< std::uint32_t > indices ) const;

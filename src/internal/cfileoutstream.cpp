@@ -18,10 +18,13 @@ int open_for_writing( const fs::path& filePath, bool createAlways ) noexcept {
 } // namespace
 
 CFileOutStream::CFileOutStream( const fs::path& filePath, bool createAlways ) noexcept
-    : mFile{ open_for_writing( filePath, createAlways ) }, mOpenError{ mFile.isValid() ? 0 : errno } {}
+    : mFile{ open_for_writing( filePath, createAlways ) },
+      mOpenError{ mFile.isValid() ? 0 : errno },
+      mWriteFailures{ WriteFailures::Report },
+      mWriteError{ 0 } {}
 
-CFileOutStream::CFileOutStream( FileDescriptor file ) noexcept
-    : mFile{ std::move( file ) }, mOpenError{ mFile.isValid() ? 0 : EBADF } {}
+CFileOutStream::CFileOutStream( FileDescriptor file, WriteFailures failures ) noexcept
+    : mFile{ std::move( file ) }, mOpenError{ mFile.isValid() ? 0 : EBADF }, mWriteFailures{ failures }, mWriteError{ 0 } {}
 
 bool CFileOutStream::isOpen() const noexcept {
     return mFile.isValid();
@@ -35,13 +38,25 @@ int CFileOutStream::descriptor() const noexcept {
     return mFile.get();
 }
 
+int CFileOutStream::writeError() const noexcept {
+    return mWriteError;
+}
+
 int CFileOutStream::close() noexcept {
     return mFile.close();
 }
 
 HRESULT CFileOutStream::Write( const void* data, UInt32 size, UInt32* processedSize ) noexcept {
     std::size_t written = 0;
-    const int error = write_all( mFile.get(), data, size, written );
+    int error = mWriteError;
+    if ( error == 0 ) {
+        error = write_all( mFile.get(), data, size, written );
+    }
+    if ( error != 0 && mWriteFailures == WriteFailures::KeepAndDrop ) {
+        mWriteError = error;
+        written = size;
+        error = 0;
+    }
     if ( processedSize != nullptr ) {
         *processedSize = static_cast< UInt32 >( written );
     }

@@ -10,12 +10,17 @@ namespace zolta {
 // Writes a file; check isOpen() after construction.
 class CFileOutStream final : public ComObject< IOutStream > {
   public:
+    // What a failed write does: fail the engine's call, or keep the error (writeError()) and
+    // drop the rest of the data, so that the engine can go on past one file that cannot be
+    // written.
+    enum class WriteFailures { Report, KeepAndDrop };
+
     // Creates the file (replacing an existing one unless createAlways is false, in which case
     // an existing file is an error).
     explicit CFileOutStream( const fs::path& filePath, bool createAlways = true ) noexcept;
 
     // Takes over a descriptor opened for writing.
-    explicit CFileOutStream( FileDescriptor file ) noexcept;
+    explicit CFileOutStream( FileDescriptor file, WriteFailures failures = WriteFailures::Report ) noexcept;
 
     bool isOpen() const noexcept;
 
@@ -23,6 +28,9 @@ class CFileOutStream final : public ComObject< IOutStream > {
     int openError() const noexcept;
 
     int descriptor() const noexcept;
+
+    // The errno of the first write that failed and was kept, 0 when none.
+    int writeError() const noexcept;
 
     // The errno of a failed close, 0 on success; later writes fail.
     int close() noexcept;
@@ -36,6 +44,8 @@ class CFileOutStream final : public ComObject< IOutStream > {
   private:
     FileDescriptor mFile;
     int mOpenError;
+    WriteFailures mWriteFailures;
+    int mWriteError;
 };
 
 } // namespace zolta

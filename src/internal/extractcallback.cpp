@@ -27,6 +27,7 @@ std::error_code item_result_code( Int32 operationResult, bool isEncrypted ) noex
 ExtractCallback::ExtractCallback( const ZolInputArchive& archive )
     : mInputArchive{ archive },
       mSettings{ handler_settings( archive.handler() ) },
+      mRequestedIndices{ nullptr },
       mTestMode{ false },
       mAskMode{ NArchive::NExtract::NAskMode::kSkip },
       mCurrentIndex{ 0 },
@@ -36,6 +37,7 @@ ExtractCallback::ExtractCallback( const ZolInputArchive& archive )
 
 void ExtractCallback::run( const std::vector< UInt32 >& indices, bool testMode ) {
     mTestMode = testMode;
+    mRequestedIndices = &indices;
     const bool allItems = indices.empty();
     const HRESULT result = mInputArchive.engineArchive()->Extract( allItems ? nullptr : indices.data(),
                                                                     allItems ? std::numeric_limits< UInt32 >::max()
@@ -48,6 +50,7 @@ void ExtractCallback::run( const std::vector< UInt32 >& indices, bool testMode )
     } catch ( ... ) {
         storeError( std::current_exception() );
     }
+    mRequestedIndices = nullptr;
     // A stored failure wins even when the engine reports success: it may ignore our answers.
     if ( const std::exception_ptr storedError = mStoredError.get() ) {
         std::rethrow_exception( storedError );
@@ -99,6 +102,7 @@ HRESULT ExtractCallback::GetStream( UInt32 index, ISequentialOutStream** outStre
         return S_OK;
     }
     try {
+        beginItem( index );
         mCurrentIsEncrypted = mInputArchive.isItemEncrypted( index );
         const auto& fileCallback = mSettings.fileCallback;
         if ( fileCallback ) {
@@ -147,6 +151,9 @@ HRESULT ExtractCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
     const HRESULT result = provide_password( mSettings, password, error );
     if ( error ) {
         storeError( error );
+    } else if ( result == E_ABORT && failsItemsWithoutPassword() ) {
+        *password = SysAllocString( L"" );
+        return *password != nullptr ? S_OK : E_OUTOFMEMORY;
     } else if ( result == E_ABORT ) {
         // Building the error allocates: nothing may throw back into the engine.
         try {
@@ -157,6 +164,12 @@ HRESULT ExtractCallback::CryptoGetTextPassword( BSTR* password ) noexcept {
         }
     }
     return result;
+}
+
+void ExtractCallback::beginItem( UInt32 /*index*/ ) {}
+
+bool ExtractCallback::failsItemsWithoutPassword() const noexcept {
+    return false;
 }
 
 ComPtr< ISequentialOutStream > ExtractCallback::itemStream( UInt32 /*index*/ ) {
@@ -173,6 +186,11 @@ void ExtractCallback::finishExtraction( bool /*succeeded*/ ) {}
 
 HRESULT ExtractCallback::engineResult() const noexcept {
     return mEngineResult;
+}
+
+const std::vector< UInt32 >& ExtractCallback::requestedIndices() const noexcept {
+    static const std::vector< UInt32 > kAllItems;
+    return mRequestedIndices != nullptr ? *mRequestedIndices : kAllItems;
 }
 
 const ZolInputArchive& ExtractCallback::inputArchive() const noexcept {

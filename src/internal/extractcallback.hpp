@@ -38,8 +38,15 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
     HRESULT CryptoGetTextPassword( BSTR* password ) noexcept override;
 
   protected:
+    // Before anything else of the item that the engine turns to, whatever it asks of it.
+    virtual void beginItem( UInt32 index );
+
     // The stream for an item to extract; null to let the engine skip writing it.
     virtual ComPtr< ISequentialOutStream > itemStream( UInt32 index );
+
+    // Whether an encrypted item without a password fails alone, as with a wrong password
+    // (the engine is given an empty one), instead of ending the extraction.
+    virtual bool failsItemsWithoutPassword() const noexcept;
 
     // After the engine's result for the current item; succeeded is false when it failed.
     virtual void finishItem( bool succeeded );
@@ -53,6 +60,9 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
 
     // What the engine's extract call returned; set before finishExtraction().
     HRESULT engineResult() const noexcept;
+
+    // The items that run() was asked for (all when empty), while it runs.
+    const std::vector< UInt32 >& requestedIndices() const noexcept;
 
     const ZolInputArchive& inputArchive() const noexcept;
 
@@ -68,6 +78,7 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
 
     const ZolInputArchive& mInputArchive;
     const ZolHandlerSettings mSettings;
+    const std::vector< UInt32 >* mRequestedIndices;
     FirstError mStoredError;
     bool mTestMode;
     Int32 mAskMode;

@@ -144,6 +144,7 @@ FileExtractCallback::FileExtractCallback( const ZolInputArchive& archive, const 
       mOutputDirectory{ mBaseDirectory },
       mUmask{ current_umask() },
       mKeepFolders{ settings().retainFolderStructure },
+      mCurrentIndex{ 0 },
       mCurrentFailed{ false },
       mCurrentIsSymlink{ false } {}
 
@@ -178,14 +179,54 @@ FileExtractCallback::ItemMetadata FileExtractCallback::metadataOf( const ZolArch
     return metadata;
 }
 
-ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
+void FileExtractCallback::beginItem( UInt32 index ) {
+    // Also for an item asked for in test mode, as the rest of an unreadable block is.
+    mCurrentIndex = index;
     mCurrentFailed = false;
+}
+
+void FileExtractCallback::markReached() {
+    if ( mReached.empty() ) {
+        mReached.resize( inputArchive().itemsCount(), false );
+    }
+    if ( mCurrentIndex < mReached.size() ) {
+        mReached[ mCurrentIndex ] = true;
+    }
+}
+
+void FileExtractCallback::nameUnreachedItems() {
+    const std::error_code code = engineResult() != S_OK ? make_hresult_code( engineResult() )
+                                                        : make_error_code( OperationResult::Unavailable );
+    const auto nameUnlessReached = [ this, &code ]( UInt32 index ) {
+        if ( index < mReached.size() && mReached[ index ] ) {
+            return;
+        }
+        const tstring itemPath = ZolArchiveItemOffset{ index, &inputArchive() }.path();
+        recordFailure( itemPath, ZolException( "The extraction ended before the item '" + itemPath + "'", code, itemPath ) );
+    };
+    const std::vector< UInt32 >& indices = requestedIndices();
+    if ( !indices.empty() ) {
+        std::for_each( indices.begin(), indices.end(), nameUnlessReached );
+        return;
+    }
+    const UInt32 count = inputArchive().itemsCount();
+    for ( UInt32 index = 0; index < count; ++index ) {
+        nameUnlessReached( index );
+    }
+}
+
+ComPtr< ISequentialOutStream > FileExtractCallback::itemStream( UInt32 index ) {
     try {
-        return openItem( index );
+        ComPtr< ISequentialOutStream > stream = openItem( index );
+        if ( !stream ) {
+            markReached(); // done with, or left out on purpose; the engine may report nothing more
+        }
+        return stream;
     } catch ( const ZolException& failure ) {
         // The engine is given nowhere to write the item and goes on with the next one.
         recordFailure( ZolArchiveItemOffset{ index, &inputArchive() }.path(), failure );
         mCurrentFailed = true;
+        markReached();
         return {};
     }
 }
@@ -227,13 +268,14 @@ ComPtr< ISequentialOutStream > FileExtractCallback::openItem( UInt32 index ) {
         restoreHardLink( *parent, relativePath, itemPath, hardLink.getString() );
         return {};
     }
-    FileDescriptor file = mOutputDirectory.createFile( *parent, fileName, relativePath );
+    // A file already there stays until the new one is complete.
+    FileDescriptor file = mOutputDirectory.createItemFile( *parent, fileName, relativePath, mCurrentTemporaryName );
     mCurrentParent = std::move( parent );
     mCurrentItem = metadataOf( item, std::move( itemPath ), std::move( relativePath ) );
     mCurrentIsSymlink = item.isSymLink();
     const ZolPropVariant linkTarget = item.itemProperty( ZolProperty::SymLink );
     mCurrentLinkTarget = linkTarget.isString() ? linkTarget.getString() : tstring{};
-    mCurrentFile = make_com< CFileOutStream >( std::move( file ) );
+    mCurrentFile = make_com< CFileOutStream >( std::move( file ), CFileOutStream::WriteFailures::KeepAndDrop );
     return ComPtr< ISequentialOutStream >{ mCurrentFile.get() };
 }
 
@@ -254,6 +296,22 @@ fs::path FileExtractCallback::placeholderAbove( const fs::path& relativePath ) c
     return {};
 }
 
+bool FileExtractCallback::passesThroughPlaceholder( const fs::path& folder, const fs::path& target ) const {
+    // Walked from the base itself, so that a step out of it and back in is seen as well.
+    fs::path walked = mBaseDirectory / folder;
+    for ( auto component = target.begin(); component != target.end(); ++component ) {
+        if ( std::next( component ) == target.end() ) {
+            break;
+        }
+        walked /= *component;
+        const fs::path place = relative_to( without_trailing_separator( walked.lexically_normal() ), mBaseDirectory );
+        if ( mPlaceholderPaths.count( place.native() ) != 0 ) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void FileExtractCallback::forgetEntry( const fs::path& relativePath ) {
     mExtractedFiles.erase( relativePath.native() );
     mLinkItemPaths.erase( relativePath.native() );
@@ -266,7 +324,7 @@ void FileExtractCallback::forgetEntry( const fs::path& relativePath ) {
 }
 
 void FileExtractCallback::removeOwnFile( const fs::path& relativePath ) {
-    if ( mPlaceholderPaths.count( relativePath.native() ) == 0 && mExtractedFiles.count( relativePath.native() ) == 0 ) {
+    if ( mPlaceholderPaths.count( relativePath.native() ) == 0 && !mExtractedFiles.contains( relativePath.native() ) ) {
         return;
     }
     const DirectoryHandle parent = mOutputDirectory.openDirectory( relativePath.parent_path(), true );
@@ -285,7 +343,7 @@ void FileExtractCallback::restoreHardLink( const FileDescriptor& parent, const f
         return;
     }
     // Only a file of this extraction: anything else may be, or lead to, a file outside.
-    if ( mExtractedFiles.count( targetPath.native() ) == 0 ) {
+    if ( !mExtractedFiles.contains( targetPath.native() ) ) {
         recordFailure( itemPath, unlinkableTarget( targetPath, itemPath, target ) );
         return;
     }
@@ -336,10 +394,11 @@ void FileExtractCallback::writeLinkTarget() {
 }
 
 void FileExtractCallback::applyMetadata( int descriptor, const ItemMetadata& metadata, bool isDir ) const {
-    // The read-only attribute means nothing for a Windows folder; only a POSIX mode is applied.
-    const std::uint32_t modeBits = isDir ? kPosixModeFlag : kPosixModeFlag | FILE_ATTRIBUTE_READONLY;
-    const bool hasMode = ( metadata.attributes & modeBits ) != 0;
-    if ( hasMode && ::fchmod( descriptor, restored_mode( metadata.attributes, isDir, mUmask ) ) != 0 ) {
+    // Every entry is made private; this is where it gets its mode. The read-only attribute
+    // means nothing for a Windows folder: only a POSIX mode counts there.
+    const bool hasPosixMode = ( metadata.attributes & kPosixModeFlag ) != 0;
+    const std::uint32_t attributes = isDir && !hasPosixMode ? 0 : metadata.attributes;
+    if ( ::fchmod( descriptor, restored_mode( attributes, isDir, mUmask ) ) != 0 ) {
         throw_write_error( "Cannot set the attributes of the file", errno, metadata.relativePath );
     }
     const timespec times[ 2 ] = { access_time_or_omit( metadata.accessTime, metadata.writeTime ),
@@ -349,7 +408,12 @@ void FileExtractCallback::applyMetadata( int descriptor, const ItemMetadata& met
     }
 }
 
+bool FileExtractCallback::failsItemsWithoutPassword() const noexcept {
+    return true;
+}
+
 void FileExtractCallback::finishItem( bool succeeded ) {
+    markReached();
     if ( !mCurrentFile ) {
         return;
     }
@@ -367,6 +431,9 @@ void FileExtractCallback::finishItem( bool succeeded ) {
 
 void FileExtractCallback::completeCurrentFile() {
     try {
+        if ( const int writeError = mCurrentFile->writeError(); writeError != 0 ) {
+            throw_write_error( "Cannot write the file", writeError, mCurrentItem.relativePath );
+        }
         if ( mCurrentIsSymlink ) {
             writeLinkTarget();
         } else {
@@ -375,6 +442,10 @@ void FileExtractCallback::completeCurrentFile() {
         const int closeError = mCurrentFile->close();
         if ( closeError != 0 ) {
             throw_write_error( "Cannot write the file", closeError, mCurrentItem.relativePath );
+        }
+        if ( !mCurrentTemporaryName.empty() ) {
+            OutputDirectory::replaceEntry( *mCurrentParent, mCurrentTemporaryName, mCurrentItem.relativePath.filename(),
+                                           mCurrentItem.relativePath );
         }
     } catch ( ... ) {
         discardCurrentFile();
@@ -392,6 +463,7 @@ void FileExtractCallback::completeCurrentFile() {
 }
 
 void FileExtractCallback::failItem( const ZolException& failure ) {
+    markReached();
     if ( !mCurrentFailed ) {
         recordFailure( failure.failedFiles().empty() ? tstring{} : failure.failedFiles().front().first, failure );
     }
@@ -402,7 +474,8 @@ void FileExtractCallback::discardCurrentFile() noexcept {
         return;
     }
     mCurrentFile->close();
-    OutputDirectory::removeEntry( *mCurrentParent, mCurrentItem.relativePath.filename() );
+    OutputDirectory::removeEntry( *mCurrentParent, mCurrentTemporaryName.empty() ? mCurrentItem.relativePath.filename()
+                                                                                 : mCurrentTemporaryName );
     mCurrentFile.reset();
     mCurrentParent.reset();
 }
@@ -412,8 +485,10 @@ void FileExtractCallback::finishExtraction( bool /*succeeded*/ ) {
     // Stopped by the caller or by a failure that is no single item's: nothing more is made.
     if ( hasStoredError() || engineResult() == E_ABORT ) {
         removePlaceholders();
+        restoreCreatedFolderModes();
         return;
     }
+    nameUnreachedItems();
     restoreSymlinks();
     restoreFolderMetadata();
     if ( engineResult() != S_OK && !mFailedFiles.empty() ) {
@@ -476,15 +551,20 @@ bool FileExtractCallback::restoreSymlink( const ItemMetadata& placeholder, const
         refuseLink( "symbolic link", relativePath, target, outside );
         return false;
     }
-    fs::path linkTarget;
+    fs::path normalTarget;
     try {
-        linkTarget = mBuilder.linkTargetFor( folder.empty() ? mBaseDirectory : mBaseDirectory / folder, target );
+        normalTarget = mBuilder.linkTargetFor( folder.empty() ? mBaseDirectory : mBaseDirectory / folder, target );
     } catch ( const ZolException& exception ) {
         refuseLink( "symbolic link", relativePath, target, exception.code() );
         return false;
     }
-    // The text stays inside; so must the place on disk, whatever links lie on the way.
-    if ( linkTarget.empty() || !resolves_inside( realBase / folder / linkTarget, realBase ) ) {
+    // The link holds the archive's own text; only an empty one, which no link can hold, is
+    // stored in its normal form.
+    const fs::path linkTarget = target.empty() ? normalTarget : fs::path{ target };
+    // The text stays inside and passes through no link of the archive (whose targets the text
+    // alone does not tell); so must the place on disk, whatever links lie on the way.
+    if ( normalTarget.empty() || passesThroughPlaceholder( folder, linkTarget ) ||
+         !resolves_inside( realBase / folder / linkTarget, realBase ) ) {
         refuseLink( "symbolic link", relativePath, target, outside );
         return false;
     }
@@ -505,7 +585,19 @@ void FileExtractCallback::refuseLink( const char* kind, const fs::path& relative
                                            code, itemPath ) );
 }
 
+void FileExtractCallback::restoreCreatedFolderModes() noexcept {
+    for ( const auto& key : mOutputDirectory.createdFolders() ) {
+        try {
+            const DirectoryHandle directory = mOutputDirectory.openDirectory( fs::path{ key }, false );
+            ::fchmod( directory->get(), restored_mode( 0, true, mUmask ) );
+        } catch ( ... ) {
+            // A folder that is gone or replaced is no longer one of ours.
+        }
+    }
+}
+
 void FileExtractCallback::restoreFolderMetadata() {
+    restoreCreatedFolderModes(); // the archive's own folders then take theirs
     // Deepest first, so that a folder made read-only does not stop the ones below it.
     std::vector< std::pair< std::ptrdiff_t, const ItemMetadata* > > byDepth;
     byDepth.reserve( mFolders.size() );

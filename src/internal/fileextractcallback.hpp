@@ -5,6 +5,7 @@
 #include "internal/extractcallback.hpp"
 #include "internal/fsutil.hpp"
 #include "internal/outputdirectory.hpp"
+#include "internal/pathset.hpp"
 #include "zolta/zolexception.hpp"
 
 #include <sys/types.h>
@@ -19,16 +20,21 @@ namespace zolta {
 // Symbolic links are written as placeholder files holding the target and turned into links
 // only after every file is written, and only when they stay inside the output folder; hard
 // links are linked at once to a file extracted before them. An item that cannot be written
-// (damaged data, a path leading out, a refused link, an entry through a link) is left out and
-// the extraction goes on; once every other item, link and folder time is restored, one
-// ZolException names each failed item with its own code: the item's own exception when it
-// is the only one, else ZolError::ExtractionFailed.
+// (damaged data, a missing or wrong password, a write error, a path leading out, a refused
+// link, an entry through a link) is left out and the extraction goes on; once every other
+// item, link and folder time is restored, one ZolException names each failed item with its
+// own code: the item's own exception when it is the only one, else ZolError::ExtractionFailed.
+// When the engine stops early, every item it did not reach is named with its error too.
 class FileExtractCallback final : public ExtractCallback {
   public:
     FileExtractCallback( const ZolInputArchive& archive, const tstring& outDir );
 
   protected:
+    void beginItem( UInt32 index ) override;
+
     ComPtr< ISequentialOutStream > itemStream( UInt32 index ) override;
+
+    bool failsItemsWithoutPassword() const noexcept override;
 
     void finishItem( bool succeeded ) override;
 
@@ -63,6 +69,9 @@ class FileExtractCallback final : public ExtractCallback {
     // An earlier link of this extraction that the path would be written through; empty when none.
     fs::path placeholderAbove( const fs::path& relativePath ) const;
 
+    // Whether the target of a link in the folder leads through a link of the archive on its way.
+    bool passesThroughPlaceholder( const fs::path& folder, const fs::path& target ) const;
+
     void restoreHardLink( const FileDescriptor& parent, const fs::path& relativePath, const tstring& itemPath,
                           const tstring& target );
 
@@ -87,7 +96,17 @@ class FileExtractCallback final : public ExtractCallback {
 
     void refuseLink( const char* kind, const fs::path& relativePath, const tstring& target, std::error_code code );
 
+    // The folders that the extraction made, made private, get the mode of a folder without one.
+    void restoreCreatedFolderModes() noexcept;
+
+    // Every folder gets its mode and times: the archive's where it holds the folder.
     void restoreFolderMetadata();
+
+    // The engine gave its result for the current item.
+    void markReached();
+
+    // Names each asked-for item that the engine never gave a result for: it is not written.
+    void nameUnreachedItems();
 
     // Notes the item as failed and goes on.
     void recordFailure( const tstring& itemPath, const ZolException& failure );
@@ -104,8 +123,10 @@ class FileExtractCallback final : public ExtractCallback {
 
     ComPtr< CFileOutStream > mCurrentFile;
     DirectoryHandle mCurrentParent;
+    fs::path mCurrentTemporaryName; // where the current file is written beside an older entry
     ItemMetadata mCurrentItem;
-    bool mCurrentFailed; // already noted as failed
+    UInt32 mCurrentIndex;
+    bool mCurrentFailed; // the engine's current item is already noted as failed
     bool mCurrentIsSymlink;
     tstring mCurrentLinkTarget;
 
@@ -113,9 +134,10 @@ class FileExtractCallback final : public ExtractCallback {
     std::unordered_set< tstring > mPlaceholderPaths;
     // The item paths of the placeholders, kept until the links they became are checked.
     std::unordered_map< tstring, tstring > mLinkItemPaths;
-    std::unordered_set< tstring > mExtractedFiles; // the regular files written so far
+    PathSet mExtractedFiles; // the regular files written so far
     std::unordered_set< tstring > mArchivePaths; // every item's output path, once asked for
     std::vector< ItemMetadata > mFolders;
+    std::vector< bool > mReached; // by item index, once the first result came
     FailedFiles mFailedFiles;
     tstring mFirstFailureMessage;
     tstring mFirstFailureText; // what() of the first failure

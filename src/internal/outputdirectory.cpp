@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -27,6 +29,10 @@ constexpr int kNewFileFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEX
 constexpr std::size_t kMaxOpenDirectories = 64;
 constexpr rlim_t kDescriptorsPerOpenDirectory = 4;
 constexpr std::size_t kCopyBufferSize = 1U << 16U;
+// What others could see of an entry being written: nothing until it takes its final mode.
+constexpr mode_t kPrivateFileMode = 0600;
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr int kTemporaryNameAttempts = 100;
 
 bool is_symlink_at( int directory, const char* name ) noexcept {
     struct stat status {};
@@ -75,6 +81,15 @@ bool out_of_descriptors( int error ) noexcept {
     return error == EMFILE || error == ENFILE;
 }
 
+std::mt19937::result_type random_seed() noexcept {
+    try {
+        return std::random_device{}();
+    } catch ( ... ) {
+        // Only the names' spread suffers: a name taken is passed over.
+        return static_cast< std::mt19937::result_type >( ::getpid() );
+    }
+}
+
 // Removes what is at the name unless it is a folder; a missing entry is fine.
 void remove_existing( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {
     if ( ::unlinkat( directory.get(), name.c_str(), 0 ) != 0 && errno != ENOENT ) {
@@ -109,7 +124,17 @@ int copy_file_contents( int source, int target, const struct stat& status ) noex
 
 OutputDirectory::OutputDirectory( const fs::path& path ) : mPath{ path }, mCapacity{ open_directory_capacity() } {
     std::error_code error;
-    fs::create_directories( path, error );
+    if ( !fs::exists( path, error ) && !error ) {
+        // Its own folders as anyone makes them; the output folder itself like every other.
+        if ( path.has_parent_path() ) {
+            fs::create_directories( path.parent_path(), error );
+        }
+        if ( !error && ::mkdir( path.c_str(), kPrivateFolderMode ) == 0 ) {
+            mCreatedFolders.emplace_back();
+        } else if ( !error && errno != EEXIST ) {
+            error.assign( errno, std::system_category() );
+        }
+    }
     if ( error ) {
         throw ZolException( "Cannot create the output directory", error, path.string() );
     }
@@ -122,6 +147,10 @@ OutputDirectory::OutputDirectory( const fs::path& path ) : mPath{ path }, mCapac
 
 const fs::path& OutputDirectory::path() const noexcept {
     return mPath;
+}
+
+const std::vector< tstring >& OutputDirectory::createdFolders() const noexcept {
+    return mCreatedFolders;
 }
 
 DirectoryHandle OutputDirectory::openDirectory( const fs::path& relativePath, bool create ) {
@@ -172,10 +201,8 @@ DirectoryHandle OutputDirectory::openBeneath( const tstring& key, bool create, c
         }
     }
     const tstring name = slash == tstring::npos ? key : key.substr( slash + 1 );
-    if ( ::mkdirat( parent->get(), name.c_str(), 0777 ) != 0 && errno != EEXIST ) {
-        throw_system_error( "Cannot create the folder", errno, mPath / relativePath );
-    }
-    DirectoryHandle opened = openChild( *parent, name, false, relativePath );
+    makeFolder( *parent, name, key, relativePath );
+    DirectoryHandle opened = openChild( *parent, name, key, false, relativePath );
     remember( key, opened );
     return opened;
 }
@@ -184,20 +211,19 @@ DirectoryHandle OutputDirectory::walk( const tstring& key, bool create, Director
                                        const fs::path& relativePath ) {
     while ( start < key.size() ) {
         const std::size_t end = std::min( key.find( '/', start ), key.size() );
-        current = openChild( *current, key.substr( start, end - start ), create, relativePath );
-        remember( key.substr( 0, end ), current );
+        const tstring childKey = key.substr( 0, end );
+        current = openChild( *current, key.substr( start, end - start ), childKey, create, relativePath );
+        remember( childKey, current );
         start = end + 1;
     }
     return current;
 }
 
-DirectoryHandle OutputDirectory::openChild( const FileDescriptor& parent, const tstring& name, bool create,
-                                            const fs::path& relativePath ) {
+DirectoryHandle OutputDirectory::openChild( const FileDescriptor& parent, const tstring& name, const tstring& key,
+                                            bool create, const fs::path& relativePath ) {
     int descriptor = openFolder( parent.get(), name, false );
     if ( descriptor < 0 && errno == ENOENT && create ) {
-        if ( ::mkdirat( parent.get(), name.c_str(), 0777 ) != 0 && errno != EEXIST ) {
-            throw_system_error( "Cannot create the folder", errno, mPath / relativePath );
-        }
+        makeFolder( parent, name, key, relativePath );
         descriptor = openFolder( parent.get(), name, false );
     }
     if ( descriptor < 0 ) {
@@ -208,6 +234,15 @@ DirectoryHandle OutputDirectory::openChild( const FileDescriptor& parent, const 
         throw_system_error( "Cannot open the folder", error, mPath / relativePath );
     }
     return std::make_shared< const FileDescriptor >( descriptor );
+}
+
+void OutputDirectory::makeFolder( const FileDescriptor& parent, const tstring& name, const tstring& key,
+                                  const fs::path& relativePath ) {
+    if ( ::mkdirat( parent.get(), name.c_str(), kPrivateFolderMode ) == 0 ) {
+        mCreatedFolders.push_back( key );
+    } else if ( errno != EEXIST ) {
+        throw_system_error( "Cannot create the folder", errno, mPath / relativePath );
+    }
 }
 
 template< typename Open >
@@ -257,7 +292,7 @@ void OutputDirectory::forgetOpened() noexcept {
 }
 
 FileDescriptor OutputDirectory::createFile( const FileDescriptor& directory, const fs::path& name, const fs::path& itemPath ) {
-    const auto create = [ & ] { return ::openat( directory.get(), name.c_str(), kNewFileFlags, 0666 ); };
+    const auto create = [ & ] { return ::openat( directory.get(), name.c_str(), kNewFileFlags, kPrivateFileMode ); };
     FileDescriptor file{ openWithFreeDescriptor( create ) };
     if ( !file.isValid() && errno == EEXIST ) {
         // Never write through what is there (it may be a link): replace it.
@@ -268,6 +303,46 @@ FileDescriptor OutputDirectory::createFile( const FileDescriptor& directory, con
         throw_system_error( "Cannot create the file", errno, itemPath );
     }
     return file;
+}
+
+FileDescriptor OutputDirectory::createItemFile( const FileDescriptor& directory, const fs::path& name,
+                                               const fs::path& itemPath, fs::path& temporaryName ) {
+    temporaryName.clear();
+    FileDescriptor file{ openWithFreeDescriptor(
+        [ & ] { return ::openat( directory.get(), name.c_str(), kNewFileFlags, kPrivateFileMode ); } ) };
+    if ( file.isValid() ) {
+        return file;
+    }
+    if ( errno != EEXIST ) {
+        throw_system_error( "Cannot create the file", errno, itemPath );
+    }
+    return createTemporaryFile( directory, temporaryName, itemPath );
+}
+
+FileDescriptor OutputDirectory::createTemporaryFile( const FileDescriptor& directory, fs::path& name,
+                                                    const fs::path& itemPath ) {
+    static thread_local std::mt19937 numbers{ random_seed() };
+    for ( int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt ) {
+        char text[ 32 ];
+        std::snprintf( text, sizeof( text ), ".zolta-%08x", static_cast< unsigned >( numbers() ) );
+        FileDescriptor file{ openWithFreeDescriptor(
+            [ & ] { return ::openat( directory.get(), text, kNewFileFlags, kPrivateFileMode ); } ) };
+        if ( file.isValid() ) {
+            name = text;
+            return file;
+        }
+        if ( errno != EEXIST ) {
+            break;
+        }
+    }
+    throw_system_error( "Cannot create the file", errno, itemPath );
+}
+
+void OutputDirectory::replaceEntry( const FileDescriptor& directory, const fs::path& sourceName, const fs::path& name,
+                                    const fs::path& itemPath ) {
+    if ( ::renameat( directory.get(), sourceName.c_str(), directory.get(), name.c_str() ) != 0 ) {
+        throw_system_error( "Cannot replace the file", errno, itemPath );
+    }
 }
 
 void OutputDirectory::createHardLink( const FileDescriptor& targetDirectory, const fs::path& targetName,

@@ -167,20 +167,29 @@ TEST_CASE( "ZolExtractor: Links already in the output directory are never writte
 
 TEST_CASE( "ZolExtractor: Links inside the output directory are restored", "[zolextractor]" ) {
     const ExtractionScene scene;
-    scene.extract( { { "folder", Kind::Folder },
-                     { "folder/data.txt", Kind::File, "data" },
-                     { "folder/sibling", Kind::Symlink, "data.txt" },
-                     { "to_data", Kind::Symlink, "folder/./data.txt" },
-                     { "folder/up", Kind::Symlink, "../folder/data.txt" },
-                     { "folder/parent", Kind::Symlink, ".." },
-                     // Through the link above this would climb out; stored normalised, it cannot.
-                     { "folder/through", Kind::Symlink, "parent/../../data.txt" } } );
+    const std::error_code outside = make_error_code( ZolError::ItemPathOutsideOutputDirectory );
+    REQUIRE_THROWS_MATCHES( scene.extract( { { "folder", Kind::Folder },
+                                             { "folder/data.txt", Kind::File, "data" },
+                                             { "folder/sibling", Kind::Symlink, "data.txt" },
+                                             { "to_data", Kind::Symlink, "folder/./data.txt" },
+                                             { "folder/up", Kind::Symlink, "../folder/data.txt" },
+                                             { "folder/parent", Kind::Symlink, ".." },
+                                             // Through the link above this would climb out.
+                                             { "folder/through", Kind::Symlink, "parent/../../data.txt" } } ),
+                            ZolException,
+                            Catch::Matchers::Predicate< ZolException >(
+                                [ & ]( const ZolException& exception ) {
+                                    return exception.failedFiles() == FailedFiles{ { "folder/through", outside } };
+                                },
+                                "only the link through a link is refused" ) );
 
+    // Each target as the archive holds it.
     REQUIRE( fs::read_symlink( scene.outDir / "folder" / "sibling" ) == "data.txt" );
-    REQUIRE( fs::read_symlink( scene.outDir / "to_data" ) == "folder/data.txt" );
-    REQUIRE( fs::read_symlink( scene.outDir / "folder" / "up" ) == "data.txt" );
+    REQUIRE( fs::read_symlink( scene.outDir / "to_data" ) == "folder/./data.txt" );
+    REQUIRE( fs::read_symlink( scene.outDir / "folder" / "up" ) == "../folder/data.txt" );
+    REQUIRE( fs::read_symlink( scene.outDir / "folder" / "parent" ) == ".." );
     REQUIRE( read_text( scene.outDir / "to_data" ) == "data" );
-    REQUIRE( fs::read_symlink( scene.outDir / "folder" / "through" ) == "../data.txt" );
+    REQUIRE_FALSE( fs::exists( fs::symlink_status( scene.outDir / "folder" / "through" ) ) );
     REQUIRE( scene.entriesOutsideOutput().empty() );
 }
 

@@ -13,12 +13,19 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sstream>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zolta;
 using namespace zolta::test;
@@ -362,5 +369,349 @@ TEST_CASE( "ZolFileExtractor: Files spread over many deep folders land in their 
 
     for ( const auto& entry : entries ) {
         REQUIRE( read_text_file( scene.outDir / entry.path ) == entry.content );
+    }
+}
+
+namespace {
+
+// How an extraction ended, as text that can cross from a child process: "ok", or the code's
+// category and value followed by one "path category value" line per failed file.
+std::string outcome_text( const std::function< void() >& extraction ) {
+    std::ostringstream text;
+    try {
+        extraction();
+        text << "ok\n";
+    } catch ( const ZolException& exception ) {
+        text << exception.code().category().name() << ' ' << exception.code().value() << '\n';
+        for ( const auto& failed : exception.failedFiles() ) {
+            text << failed.first << ' ' << failed.second.category().name() << ' ' << failed.second.value() << '\n';
+        }
+    } catch ( const std::exception& exception ) {
+        text << "other " << exception.what() << '\n';
+    }
+    return text.str();
+}
+
+std::string outcome_text( const std::error_code& code, const FailedFiles& failedFiles ) {
+    std::ostringstream text;
+    text << code.category().name() << ' ' << code.value() << '\n';
+    for ( const auto& failed : failedFiles ) {
+        text << failed.first << ' ' << failed.second.category().name() << ' ' << failed.second.value() << '\n';
+    }
+    return text.str();
+}
+
+// The outcome of the extraction run in a child process whose files may not grow past the limit
+// (the signal that the limit raises is ignored, so writes fail with EFBIG instead).
+std::string outcome_under_file_size_limit( rlim_t limit, const std::function< void() >& extraction ) {
+    int channel[ 2 ];
+    REQUIRE( ::pipe( channel ) == 0 );
+    const pid_t child = ::fork();
+    REQUIRE( child >= 0 );
+    if ( child == 0 ) {
+        ::close( channel[ 0 ] );
+        std::signal( SIGXFSZ, SIG_IGN );
+        const struct rlimit fileLimit { limit, limit };
+        const std::string text = ::setrlimit( RLIMIT_FSIZE, &fileLimit ) == 0 ? outcome_text( extraction ) : "no limit\n";
+        const bool sent = ::write( channel[ 1 ], text.data(), text.size() ) == static_cast< ssize_t >( text.size() );
+        ::_exit( sent ? 0 : 1 );
+    }
+    ::close( channel[ 1 ] );
+    std::string text;
+    char chunk[ 4096 ];
+    for ( ssize_t count; ( count = ::read( channel[ 0 ], chunk, sizeof( chunk ) ) ) > 0; ) {
+        text.append( chunk, static_cast< std::size_t >( count ) );
+    }
+    ::close( channel[ 0 ] );
+    int status = 0;
+    REQUIRE( ::waitpid( child, &status, 0 ) == child );
+    REQUIRE( WIFEXITED( status ) );
+    REQUIRE( WEXITSTATUS( status ) == 0 );
+    return text;
+}
+
+std::vector< byte_t > seven_zip_of( const std::vector< std::pair< std::string, std::string > >& files ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    std::vector< std::vector< byte_t > > contents;
+    contents.reserve( files.size() );
+    ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+    for ( const auto& file : files ) {
+        contents.emplace_back( file.second.begin(), file.second.end() );
+        writer.addFile( contents.back(), file.first );
+    }
+    std::vector< byte_t > archive;
+    writer.compressTo( archive );
+    return archive;
+}
+
+std::vector< std::string > entry_names( const fs::path& folder ) {
+    std::vector< std::string > names;
+    for ( const auto& entry : fs::directory_iterator( folder ) ) {
+        names.push_back( entry.path().filename().string() );
+    }
+    std::sort( names.begin(), names.end() );
+    return names;
+}
+
+} // namespace
+
+TEST_CASE( "ZolFileExtractor: An item that cannot be written is named and the others are written",
+           "[zolextractor][write_errors]" ) {
+    const std::vector< std::pair< std::string, std::string > > files{
+        { "a_small1", "first small file" }, { "b_big", std::string( 400 * 1024, 'b' ) }, { "c_small2", "second small file" } };
+    const bool fromTar = GENERATE( true, false );
+
+    DYNAMIC_SECTION( ( fromTar ? "A tar" : "A 7z" ) ) {
+        const ScratchDirectory scratch{ "test_zolfileextractor" };
+        std::vector< TarEntry > entries;
+        for ( const auto& file : files ) {
+            entries.push_back( { file.first, Kind::File, file.second } );
+        }
+        const std::vector< byte_t > archive = fromTar ? make_tar( entries ) : seven_zip_of( files );
+        const fs::path outDir = scratch.path() / "out";
+
+        const std::string outcome = outcome_under_file_size_limit( 100 * 1024, [ & ] {
+            const ZoltaLibrary lib{ sevenzip_lib_path() };
+            ZolMemExtractor{ lib, fromTar ? ZolFormat::Tar : ZolFormat::SevenZip }.extract( archive, outDir.string() );
+        } );
+
+        const std::error_code tooLarge{ EFBIG, std::system_category() };
+        REQUIRE( outcome == outcome_text( tooLarge, { { "b_big", tooLarge } } ) );
+        REQUIRE( entry_names( outDir ) == std::vector< std::string >{ "a_small1", "c_small2" } );
+        REQUIRE( read_text_file( outDir / "a_small1" ) == files[ 0 ].second );
+        REQUIRE( read_text_file( outDir / "c_small2" ) == files[ 2 ].second );
+    }
+}
+
+TEST_CASE( "ZolFileExtractor: A damaged item after a refused one is named too", "[zolextractor]" ) {
+    const ScratchDirectory scratch{ "test_zolfileextractor" };
+    fs::create_directories( scratch.path() / "in" / "sub" );
+    const std::string text = "the only file";
+    const std::vector< byte_t > content( text.begin(), text.end() );
+    std::vector< byte_t > archive;
+    {
+        const ZoltaLibrary lib{ sevenzip_lib_path() };
+        ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+        writer.addDirectory( ( scratch.path() / "in" / "sub" ).string() );
+        writer.addFile( content, "a.txt" );
+        writer.compressTo( archive );
+    }
+    // The first byte of the packed data, an invalid chunk kind: the whole block is unreadable.
+    archive.at( 32 ) = 0x7F;
+    const fs::path outDir = scratch.path() / "out";
+    fs::create_directories( outDir );
+    std::ofstream( outDir / "sub" ) << "a file where the folder goes";
+
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ZolException exception =
+        failure_of( [ & ] { ZolMemExtractor{ lib, ZolFormat::SevenZip }.extract( archive, outDir.string() ); } );
+
+    const FailedFiles failedFiles = sorted( exception.failedFiles() );
+    REQUIRE( failedFiles.size() == 2 );
+    REQUIRE( failedFiles[ 0 ] == FailedFiles::value_type{ "a.txt", make_error_code( OperationResult::DataError ) } );
+    REQUIRE( failedFiles[ 1 ].first == "sub" );
+    REQUIRE_FALSE( fs::exists( outDir / "a.txt" ) );
+}
+
+TEST_CASE( "ZolFileExtractor: An encrypted item without its password is named and the plain items are written",
+           "[zolextractor][passwords]" ) {
+    const ScratchDirectory scratch{ "test_zolfileextractor" };
+    const fs::path archive = scratch.path() / "mixed.zip";
+    for ( const char* name : { "a.txt", "b.txt", "c.txt" } ) {
+        std::ofstream( scratch.path() / name ) << "text of " << name;
+        std::vector< std::string > arguments{ "a", "-tzip", archive.string(), ( scratch.path() / name ).string() };
+        if ( std::string{ name } == "b.txt" ) {
+            arguments.emplace_back( "-psecret" );
+        }
+        REQUIRE( run_7z( arguments ).exitCode == 0 );
+        fs::remove( scratch.path() / name );
+    }
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const auto outcome = [ & ]( const std::string& password ) {
+        ZolFileExtractor extractor{ lib, ZolFormat::Zip };
+        if ( !password.empty() ) {
+            extractor.setPassword( password );
+        }
+        const fs::path outDir = scratch.path() / ( "out" + password );
+        const ZolException exception = failure_of( [ & ] { extractor.extract( archive.string(), outDir.string() ); } );
+        REQUIRE( exception.failedFiles().size() == 1 );
+        REQUIRE( exception.failedFiles().front().first == "b.txt" );
+        REQUIRE( folder_contents( outDir ) ==
+                 std::map< std::string, std::string >{ { "a.txt", "text of a.txt" }, { "c.txt", "text of c.txt" } } );
+        return exception.code();
+    };
+
+    const std::error_code withWrongPassword = outcome( "wrong" );
+    REQUIRE( outcome( "" ) == withWrongPassword );
+}
+
+namespace {
+
+// An archive in memory read as a stream; each read that reaches past the mark runs the action
+// first (which may throw, failing that read).
+class MarkedBuffer final : public std::streambuf {
+  public:
+    MarkedBuffer( const std::vector< byte_t >& bytes, std::size_t mark, std::function< void() > action )
+        : mBytes{ bytes }, mMark{ mark }, mAction{ std::move( action ) } {}
+
+  protected:
+    int_type underflow() override {
+        if ( mPosition >= mBytes.size() ) {
+            return traits_type::eof();
+        }
+        if ( mPosition >= mMark ) {
+            mAction();
+        }
+        const std::size_t end = mPosition < mMark ? std::min( mMark, mBytes.size() ) : mBytes.size();
+        char* const begin = const_cast< char* >( reinterpret_cast< const char* >( mBytes.data() ) );
+        setg( begin + mPosition, begin + mPosition, begin + end );
+        mPosition = end;
+        return traits_type::to_int_type( *gptr() );
+    }
+
+    pos_type seekoff( off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode /*which*/ ) override {
+        const auto current = static_cast< off_type >( mPosition - static_cast< std::size_t >( egptr() - gptr() ) );
+        const off_type origin = direction == std::ios_base::beg   ? 0
+                                : direction == std::ios_base::cur ? current
+                                                                  : static_cast< off_type >( mBytes.size() );
+        const off_type target = origin + offset;
+        if ( target < 0 ) {
+            return pos_type( off_type( -1 ) );
+        }
+        setg( nullptr, nullptr, nullptr );
+        mPosition = static_cast< std::size_t >( target );
+        return pos_type( target );
+    }
+
+    pos_type seekpos( pos_type position, std::ios_base::openmode which ) override {
+        return seekoff( off_type( position ), std::ios_base::beg, which );
+    }
+
+  private:
+    const std::vector< byte_t >& mBytes;
+    std::size_t mPosition = 0;
+    std::size_t mMark;
+    std::function< void() > mAction;
+};
+
+// Where the data of the crafted tar's entry at the index begins.
+std::size_t tar_data_offset( const std::vector< TarEntry >& entries, std::size_t index ) {
+    std::size_t offset = 0;
+    for ( std::size_t entry = 0; entry <= index; ++entry ) {
+        offset += 512;
+        if ( entry < index && entries[ entry ].kind == Kind::File ) {
+            offset += ( entries[ entry ].content.size() + 511 ) / 512 * 512;
+        }
+    }
+    return offset;
+}
+
+} // namespace
+
+TEST_CASE( "ZolFileExtractor: When reading the archive fails, every item not written is named and old files stay",
+           "[zolextractor][read_errors]" ) {
+    const std::vector< TarEntry > entries{ { "a.txt", Kind::File, "first" },
+                                           { "b.txt", Kind::File, std::string( 64 * 1024, 'b' ) },
+                                           { "c.txt", Kind::File, "third" } };
+    const std::vector< byte_t > archive = make_tar( entries );
+    const ScratchDirectory scratch{ "test_zolfileextractor" };
+    const fs::path outDir = scratch.path() / "out";
+    fs::create_directories( outDir );
+    std::ofstream( outDir / "b.txt" ) << "old content";
+
+    // Opening the archive reads past the mark too: only the reads of the extraction fail.
+    const auto failWhileExtracting = [ &outDir ] {
+        if ( fs::exists( outDir / "a.txt" ) ) {
+            throw std::runtime_error( "the disk holding the archive failed" );
+        }
+    };
+    MarkedBuffer buffer{ archive, tar_data_offset( entries, 1 ) + 32 * 1024, failWhileExtracting };
+    std::istream stream{ &buffer };
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ZolException exception =
+        failure_of( [ & ] { ZolStreamExtractor{ lib, ZolFormat::Tar }.extract( stream, outDir.string() ); } );
+
+    INFO( exception.what() );
+    const std::error_code readFailure = make_hresult_code( E_FAIL );
+    REQUIRE( exception.code() == readFailure );
+    REQUIRE( sorted( exception.failedFiles() ) == FailedFiles{ { "b.txt", readFailure }, { "c.txt", readFailure } } );
+    REQUIRE( entry_names( outDir ) == std::vector< std::string >{ "a.txt", "b.txt" } );
+    REQUIRE( read_text_file( outDir / "a.txt" ) == "first" );
+    REQUIRE( read_text_file( outDir / "b.txt" ) == "old content" );
+}
+
+TEST_CASE( "ZolFileExtractor: Files and folders are private until they are complete", "[zolextractor][modes]" ) {
+    const std::vector< TarEntry > entries{ { "done.txt", Kind::File, "complete", 0644 },
+                                           { "dir", Kind::Folder, "", 0755 },
+                                           { "dir/sub/big.bin", Kind::File, std::string( 1 << 20, 'x' ), 0644 } };
+    const std::vector< byte_t > archive = make_tar( entries );
+    const ScratchDirectory scratch{ "test_zolfileextractor" };
+    const fs::path outDir = scratch.path() / "out";
+    std::map< std::string, unsigned > modesMidway;
+    const auto modesBelow = [ &outDir ] {
+        std::map< std::string, unsigned > modes{ { ".", status_of( outDir ).st_mode & 07777U } };
+        for ( const auto& entry : fs::recursive_directory_iterator( outDir ) ) {
+            const std::string path = entry.path().lexically_relative( outDir ).string();
+            modes[ path.rfind( "dir/sub/", 0 ) == 0 ? "dir/sub/<file>" : path ] = status_of( entry.path() ).st_mode & 07777U;
+        }
+        return modes;
+    };
+
+    // Opening the archive reads past the mark too: only a read while the file is written counts.
+    const auto whileWriting = [ & ] {
+        if ( modesMidway.empty() && fs::exists( outDir / "dir" / "sub" ) && !fs::is_empty( outDir / "dir" / "sub" ) ) {
+            modesMidway = modesBelow();
+        }
+    };
+    MarkedBuffer buffer{ archive, tar_data_offset( entries, 2 ) + ( 1 << 19 ), whileWriting };
+    std::istream stream{ &buffer };
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    ZolStreamExtractor{ lib, ZolFormat::Tar }.extract( stream, outDir.string() );
+
+    const unsigned umaskBits = current_umask();
+    REQUIRE( modesMidway == std::map< std::string, unsigned >{ { ".", 0700U },
+                                                               { "done.txt", 0644U & ~umaskBits },
+                                                               { "dir", 0700U },
+                                                               { "dir/sub", 0700U },
+                                                               { "dir/sub/<file>", 0600U } } );
+    REQUIRE( modesBelow() == std::map< std::string, unsigned >{ { ".", ( 0777U & ~umaskBits ) | 0700U },
+                                                                { "done.txt", 0644U & ~umaskBits },
+                                                                { "dir", ( 0755U & ~umaskBits ) | 0700U },
+                                                                { "dir/sub", ( 0777U & ~umaskBits ) | 0700U },
+                                                                { "dir/sub/<file>", 0644U & ~umaskBits } } );
+}
+
+TEST_CASE( "ZolFileExtractor: Symbolic links keep their target as the archive holds it", "[zolextractor][links]" ) {
+    struct LinkCase {
+        const char* path;
+        const char* target;
+        bool restored; // else refused: its target passes through a link of the archive
+    };
+    const auto link = GENERATE( values< LinkCase >( { { "link", "./x", true },
+                                                      { "link", "a//b", true },
+                                                      { "link", "a/../x", true },
+                                                      { "a/link", "..", true },
+                                                      { "link", "up/..", false },
+                                                      { "link", "up/b", false },
+                                                      { "a/link", "../up/../x", false },
+                                                      { "link", "../out/up/../x", false } } ) );
+
+    DYNAMIC_SECTION( link.path << " to " << link.target ) {
+        const Scene scene;
+        const std::vector< TarEntry > entries{ { "x", Kind::File, "x" },
+                                               { "a", Kind::Folder },
+                                               { "a/b", Kind::File, "b" },
+                                               { "up", Kind::Symlink, "a" },
+                                               { link.path, Kind::Symlink, link.target } };
+        if ( link.restored ) {
+            scene.extract( entries );
+            REQUIRE( fs::read_symlink( scene.outDir / link.path ).string() == link.target );
+        } else {
+            const ZolException exception = scene.refusal( entries );
+            REQUIRE( exception.failedFiles() ==
+                     FailedFiles{ { link.path, make_error_code( ZolError::ItemPathOutsideOutputDirectory ) } } );
+            REQUIRE_FALSE( fs::exists( fs::symlink_status( scene.outDir / link.path ) ) );
+        }
+        REQUIRE( fs::read_symlink( scene.outDir / "up" ) == "a" );
     }
 }
