@@ -72,7 +72,10 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     // changes are kept. Only when a replaced volume cannot be put back does the temporary folder
     // stay, holding it, as the error says; and when the folder cannot be synced once the new
     // archive is in place, the error says that (the archive then counts as changed since it was
-    // opened).
+    // opened). When the temporary folder itself cannot be removed after a failure (a disk turned
+    // read-only), the error's message and its last failed file name the folder left, with the
+    // removal's error. After a write that succeeded the call succeeds even so: the new archive
+    // is in place, and the folder, holding at most the former volumes, is left to delete.
     // What a kill can leave: one file is replaced by one rename, so the old archive or the new
     // one. A set of volumes is replaced one volume after the other: a process killed meanwhile
     // can leave some new volumes and some old ones at the set's path, a set that opens as

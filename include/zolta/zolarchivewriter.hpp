@@ -48,10 +48,11 @@ class ZolArchiveWriter : public ZolAbstractArchiveCreator, public ZolOutputArchi
     // Writes the archive; with an update mode an archive already at outFile is updated.
     // The file (or set of volumes) is replaced only when the new archive is complete, and the
     // folder is synced before the call returns; a symbolic link at outFile stays and the file it
-    // names is replaced. A failure leaves the former file or set as it was. A process killed
-    // while a set of volumes is moved into place can leave old and new volumes mixed, the old
-    // ones then lying in ".NAME.XXXXXX/NAME.former/" beside it, as ZolArchiveEditor::applyChanges
-    // tells.
+    // names is replaced. A failure leaves the former file or set as it was, and the hidden
+    // folder removed, or named by the error (message and last failed file) when it cannot be;
+    // a write that succeeded stays a success then. A process killed while a set of volumes is
+    // moved into place can leave old and new volumes mixed, the old ones then lying in
+    // ".NAME.XXXXXX/NAME.former/" beside it, as ZolArchiveEditor::applyChanges tells.
     // Before anything is written, throws ZolException naming the inputs that cannot be stored: a
     // device, FIFO or socket, and an item under a name that the library's own extraction refuses
     // (ZolError::InvalidItemPath): one holding a zero byte, an absolute one, one that leads out

@@ -55,7 +55,9 @@ void update_archive( const ZolAbstractArchiveHandler& handler,
 // temporary directory beside it and moved into place only when complete. Volumes of an older,
 // longer set of the same name are removed then, so that only the new set remains; a failure
 // undoes the replacements done, so the former files are as they were (what a kill can leave is
-// told at TempArchiveDirectory::commit). With opened,
+// told at TempArchiveDirectory::commit). A failure after which the temporary directory cannot be
+// removed is thrown again with that directory added to its message and, last, to its failed
+// files; after a commit, such a directory fails nothing. With opened,
 // the write fails (ZolError::CannotUpdateArchive) and changes nothing when that archive is no
 // longer the one it was when it was opened: any of its volumes replaced or changed, one more or
 // one fewer.
