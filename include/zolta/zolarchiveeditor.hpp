@@ -44,6 +44,8 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     void renameItem( std::uint32_t index, const tstring& newPath );
     void renameItem( const tstring& oldPath, const tstring& newPath );
 
+    // A file path holding a zero byte is refused at once (ZolError::InvalidItemPath), as the
+    // writer's add functions refuse it.
     void updateItem( std::uint32_t index, const tstring& inFile );
     void updateItem( std::uint32_t index, const std::vector< byte_t >& inBuffer );
     void updateItem( std::uint32_t index, std::istream& inStream );

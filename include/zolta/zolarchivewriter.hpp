@@ -24,6 +24,10 @@ class ZolArchiveWriter : public ZolAbstractArchiveCreator, public ZolOutputArchi
     ZolArchiveWriter( ZoltaLibrary&& library, Arguments&&... arguments ) = delete;
     ~ZolArchiveWriter() override;
 
+    // A path to read holding a zero byte is refused at once by every add function
+    // (ZolError::InvalidItemPath, the path as the failed file): the file named up to that byte is
+    // never read.
+
     // Files as they are, folders with all their content.
     void addItems( const std::vector< tstring >& paths );
     // Each path stored under its mapped in-archive name (an empty name keeps the path's own).

@@ -18,19 +18,6 @@ bool holds_several_items( const ZolInFormat& format ) {
     return writable == nullptr || writable->hasFeature( ZolFormatFeature::MultipleFiles );
 }
 
-// The name as a message shows it: a zero byte would end the message's text.
-tstring shown_name( const tstring& name ) {
-    tstring shown;
-    for ( const char character : name ) {
-        if ( character == '\0' ) {
-            shown += "\\0";
-        } else {
-            shown += character;
-        }
-    }
-    return shown;
-}
-
 bool climbs_out( const tstring& normalName ) {
     return normalName == ".." || normalName.compare( 0, 3, "../" ) == 0;
 }
@@ -92,6 +79,26 @@ Refusal refusal_of( const UpdateEntry& entry, const ZolInFormat& format ) {
 }
 
 } // namespace
+
+tstring shown_name( const tstring& name ) {
+    tstring shown;
+    for ( const char character : name ) {
+        if ( character == '\0' ) {
+            shown += "\\0";
+        } else {
+            shown += character;
+        }
+    }
+    return shown;
+}
+
+void check_source_path( const tstring& path ) {
+    if ( path.find( '\0' ) != tstring::npos ) {
+        throw ZolException( "Cannot read '" + shown_name( path ) + "': a path may not hold a zero byte",
+                            make_error_code( ZolError::InvalidItemPath ),
+                            path );
+    }
+}
 
 void check_item_rename( const tstring& oldPath, const tstring& newPath, bool isFolder, const ZolInFormat& format ) {
     const tstring problem = name_problem( newPath, isFolder, format );

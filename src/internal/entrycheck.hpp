@@ -15,6 +15,13 @@ namespace zolta {
 // root ("dir/..") and not empty in a format that holds several items. These are the names that
 // the library's own extraction refuses.
 
+// The text as a message shows it: a zero byte, which would end the message's text, as "\\0".
+tstring shown_name( const tstring& name );
+
+// Throws ZolException (ZolError::InvalidItemPath, the path as the failed file) for the path of a
+// file to read that holds a zero byte: the system would take the file named up to that byte.
+void check_source_path( const tstring& path );
+
 // Throws ZolException (ZolError::InvalidItemPath, the old path as the failed file) for a new path
 // that the item at oldPath cannot have in the format.
 void check_item_rename( const tstring& oldPath, const tstring& newPath, bool isFolder, const ZolInFormat& format );

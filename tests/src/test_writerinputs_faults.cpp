@@ -8,6 +8,7 @@
 #include <zolta/zolarchivewriter.hpp>
 #include <zolta/zolerrorcode.hpp>
 #include <zolta/zolexception.hpp>
+#include <zolta/zolfilecompressor.hpp>
 #include <zolta/zolformat.hpp>
 #include <zolta/zoltalibrary.hpp>
 
@@ -347,4 +348,71 @@ TEST_CASE( "ZolArchiveEditor: An item is not renamed to a name that the library'
         editor.applyChanges();
         REQUIRE( library_read_back( lib, archive, *format ) == before );
     }
+}
+
+TEST_CASE( "ZolArchiveWriter: A path to read holding a zero byte is refused where it is given, not read up to that byte",
+           "[zolarchivewriter][zolarchiveeditor][inputs]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    // What lies before the zero byte exists: a path cut there would be read.
+    write_text_file( scratch.path() / "file", "file data" );
+    fs::create_directory( scratch.path() / "folder" );
+    write_text_file( scratch.path() / "folder" / "inner", "inner data" );
+    const fs::path archive = scratch.path() / "edited.7z";
+    const std::vector< byte_t > kept{ 'o', 'l', 'd' };
+    {
+        ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+        writer.addFile( kept, "kept" );
+        writer.compressTo( to_tstring( archive ) );
+    }
+    const auto archiveBefore = library_read_back( lib, archive, ZolFormat::SevenZip );
+
+    using namespace std::string_literals;
+    const tstring file = to_tstring( scratch.path() / "file" ) + "\0.txt"s;
+    const tstring folder = to_tstring( scratch.path() / "folder" ) + "\0x"s;
+    const tstring out = to_tstring( scratch.path() / "out.7z" );
+    ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+    ZolArchiveEditor editor{ lib, to_tstring( archive ), ZolFormat::SevenZip };
+    const ZolFileCompressor compressor{ lib, ZolFormat::SevenZip };
+    const tstring archiveCut = to_tstring( archive ) + "\0x"s;
+    struct Entry {
+        const char* name;
+        std::function< void() > call;
+        ZolError refusal = ZolError::InvalidItemPath;
+    };
+    const std::vector< Entry > entries{
+        { "editor.updateItem( index, path )", [ & ] { editor.updateItem( 0, file ); } },
+        { "editor.updateItem( itemPath, path )", [ & ] { editor.updateItem( "kept", file ); } },
+        { "editor.addFile", [ & ] { editor.addFile( file, "new" ); } },
+        { "writer.addFile", [ & ] { writer.addFile( file, "new" ); } },
+        { "writer.addItems( paths )", [ & ] { writer.addItems( std::vector< tstring >{ file } ); } },
+        { "writer.addItems( map )", [ & ] { writer.addItems( std::map< tstring, tstring >{ { folder, "new" } } ); } },
+        { "writer.addFiles", [ & ] { writer.addFiles( folder, "*" ); } },
+        { "writer.addDirectory", [ & ] { writer.addDirectory( folder ); } },
+        { "compressor.compressFile", [ & ] { compressor.compressFile( file, out ); } },
+        { "compressor.compressFiles( paths )", [ & ] { compressor.compressFiles( std::vector< tstring >{ file }, out ); } },
+        { "compressor.compressFiles( folder, filter )", [ & ] { compressor.compressFiles( folder, "*", out ); } },
+        { "compressor.compressDirectory", [ & ] { compressor.compressDirectory( folder, out ); } },
+        { "reader of the archive", [ & ] { ZolArchiveReader{ lib, archiveCut, ZolFormat::SevenZip }; },
+          ZolError::InvalidArchivePath },
+        { "editor of the archive", [ & ] { ZolArchiveEditor{ lib, archiveCut, ZolFormat::SevenZip }; },
+          ZolError::InvalidArchivePath },
+    };
+    for ( const Entry& entry : entries ) {
+        INFO( entry.name );
+        try {
+            entry.call();
+            FAIL( "The path was taken" );
+        } catch ( const ZolException& error ) {
+            INFO( "Error: " << error.what() );
+            REQUIRE( error.code() == make_error_code( entry.refusal ) );
+            REQUIRE( error.failedFiles().size() == 1 );
+            REQUIRE( error.failedFiles().front().first.find( '\0' ) != tstring::npos );
+        }
+    }
+    // Nothing was taken in: the writer and the editor have nothing to write.
+    editor.applyChanges();
+    REQUIRE( library_read_back( lib, archive, ZolFormat::SevenZip ) == archiveBefore );
+    writer.compressTo( out );
+    REQUIRE( library_read_back( lib, scratch.path() / "out.7z", ZolFormat::SevenZip ).empty() );
 }
