@@ -40,7 +40,10 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     // ZolError::ItemMarkedAsDeleted.
     // A new path is refused (ZolError::InvalidItemPath) when the writer would refuse it as the
     // item's name (see compressTo): a file's may not end in '/', for one. It is stored in its
-    // normal form.
+    // normal form. A new path, new item or replacement that would put an item below a file or
+    // give a file a folder's name ("a" and "a/b") is refused by applyChanges
+    // (ZolError::InvalidItemPath), the changes staying pending; such a clash that the archive
+    // already held stays as it is.
     void renameItem( std::uint32_t index, const tstring& newPath );
     void renameItem( const tstring& oldPath, const tstring& newPath );
 

@@ -63,7 +63,10 @@ class ZolArchiveWriter : public ZolAbstractArchiveCreator, public ZolOutputArchi
     // with ".." ("..", "../x", "a/../../x"), and for a file one that ends in '/', one that stands
     // for the root ("dir/..") and the empty one in a format that holds several items. Names are
     // stored in their normal form ("./a" and "dir/../a" as "a"); in UpdateMode::Update a new item
-    // replaces the item of the same normal form.
+    // replaces the item of the same normal form. A file (or link) is refused the same way
+    // (ZolError::InvalidItemPath) when another item would lie below it ("a" and "a/b") or a
+    // folder would have its name, since extraction cannot make both; with an update mode that
+    // holds for the items kept too, but a clash the archive already held is kept as it is.
     void compressTo( const tstring& outFile ) const;
     void compressTo( std::vector< byte_t >& outBuffer ) const;
     void compressTo( std::ostream& outStream ) const;

@@ -162,6 +162,7 @@ void update_archive( const ZolAbstractArchiveHandler& handler,
                      const std::vector< UpdateEntry >& entries,
                      IInArchive* archive ) {
     check_new_entries( entries, handler.format() );
+    check_path_clashes( entries, archive );
     const auto callback = make_com< UpdateCallback >( handler, entries, archive );
     const HRESULT result = outArchive->UpdateItems( outStream, static_cast< UInt32 >( entries.size() ), callback.get() );
     if ( const std::exception_ptr callerError = callback->callerError() ) {

@@ -42,7 +42,7 @@ ComPtr< IOutArchive > updating_handler( const ZolInputArchive& archive );
 
 // Writes the entries into outStream through the engine's output handler, which already has its
 // settings. New items that cannot be stored are refused first, before anything is written (see
-// check_new_entries). Throws ZolException "Error while compressing files" with the failed inputs
+// check_new_entries and check_path_clashes). Throws ZolException "Error while compressing files" with the failed inputs
 // when any input failed, also when the engine itself finished; an exception of the handler's
 // callbacks comes back as it was thrown.
 void update_archive( const ZolAbstractArchiveHandler& handler,

@@ -32,6 +32,14 @@ void check_item_rename( const tstring& oldPath, const tstring& newPath, bool isF
 // The message names the first such item; the failed files list all of them.
 void check_new_entries( const std::vector< UpdateEntry >& entries, const ZolInFormat& format );
 
+// Throws ZolException (ZolError::InvalidItemPath), before anything is written, when the entries
+// would store a file (or a link) under a path that another item lies below ("a" and "a/b") or
+// that a folder has: the library's own extraction cannot make both. Paths are compared in their
+// stored normal form. Only a clash that the write brings in is refused, one side being a new
+// item, a renamed one or one whose kind changes: a clash that the archive (read through archive,
+// which may be null for a new one) already held is kept as it is.
+void check_path_clashes( const std::vector< UpdateEntry >& entries, IInArchive* archive );
+
 } // namespace zolta
 
 #endif // ZOLTA_INTERNAL_ENTRYCHECK_HPP

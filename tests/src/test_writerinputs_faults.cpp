@@ -1,5 +1,6 @@
 #include <catch2/catch.hpp>
 
+#include "crafted_tar.hpp"
 #include "sevenzip_cli.hpp"
 #include "test_fixtures.hpp"
 
@@ -415,4 +416,146 @@ TEST_CASE( "ZolArchiveWriter: A path to read holding a zero byte is refused wher
     REQUIRE( library_read_back( lib, archive, ZolFormat::SevenZip ) == archiveBefore );
     writer.compressTo( out );
     REQUIRE( library_read_back( lib, scratch.path() / "out.7z", ZolFormat::SevenZip ).empty() );
+}
+
+TEST_CASE( "ZolArchiveWriter: A file and an item below it, or a folder of its name, are refused before anything is written",
+           "[zolarchivewriter][names]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    const std::vector< byte_t > content{ 'd', 'a', 't', 'a' };
+    const fs::path emptyFolder = scratch.path() / "empty";
+    fs::create_directory( emptyFolder );
+    auto testFormat = GENERATE( filter( []( const WritableFormat& format ) {
+                                           return format.format.hasFeature( ZolFormatFeature::MultipleFiles );
+                                       },
+                                        from_range( all_writable_formats() ) ) );
+
+    struct Case {
+        std::vector< tstring > files;    // buffers stored under these names
+        std::vector< tstring > folders;  // the empty folder stored under these names
+        tstring clashingFile;            // empty when the items can be written together
+    };
+    const std::vector< Case > cases{ { { "a", "a/b" }, {}, "a" },
+                                     { { "a/b", "a" }, {}, "a" },
+                                     { { "a" }, { "a" }, "a" },
+                                     { { "./a", "a/b/c" }, {}, "./a" },
+                                     { { "d/a", "d/a/b" }, { "d" }, "d/a" },
+                                     { { "a", "ab/c", "a.b" }, {}, "" },
+                                     { { "a/b", "a/c" }, { "a" }, "" },
+                                     { { "a/b" }, { "a", "a/" }, "" } };
+    for ( const Case& testCase : cases ) {
+        INFO( "Format: " << testFormat.name << ", file: " << testCase.files.front() << ", clash: " << testCase.clashingFile );
+        ZolArchiveWriter writer{ lib, testFormat.format };
+        for ( const tstring& name : testCase.files ) {
+            writer.addFile( content, name );
+        }
+        for ( const tstring& name : testCase.folders ) {
+            writer.addItems( std::map< tstring, tstring >{ { to_tstring( emptyFolder ), name } } );
+        }
+        Outputs outputs{ scratch.path() / ( std::string{ "out" } + testFormat.format.extension() ) };
+        if ( !testCase.clashingFile.empty() ) {
+            require_refused_everywhere( writer, outputs, testCase.clashingFile, "'" + testCase.clashingFile + "'" );
+            continue;
+        }
+        writer.compressTo( to_tstring( outputs.file ) );
+        const fs::path extracted = scratch.path() / "extracted";
+        const ZolArchiveReader reader{ lib, to_tstring( outputs.file ), testFormat.format };
+        REQUIRE_NOTHROW( reader.extractTo( to_tstring( extracted ) ) );
+        fs::remove_all( extracted );
+        fs::remove( outputs.file );
+    }
+}
+
+TEST_CASE( "ZolArchiveEditor: A change that puts an item below a file is refused, a clash kept from before is not",
+           "[zolarchiveeditor][zolarchivewriter][names]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    const std::vector< byte_t > content{ 'n', 'e', 'w' };
+    const fs::path archive = scratch.path() / "edited.7z";
+
+    struct Case {
+        const char* name;
+        std::function< void() > change;  // then applied or written
+        bool refused;
+    };
+    std::unique_ptr< ZolArchiveEditor > editor;
+    std::unique_ptr< ZolArchiveWriter > writer;
+    const auto edit = [ & ]( const std::function< void( ZolArchiveEditor& ) >& change ) {
+        return [ &, change ] {
+            editor = std::make_unique< ZolArchiveEditor >( lib, to_tstring( archive ), ZolFormat::SevenZip );
+            change( *editor );
+            editor->applyChanges();
+        };
+    };
+    const auto update = [ & ]( UpdateMode mode ) {
+        return [ &, mode ] {
+            writer = std::make_unique< ZolArchiveWriter >( lib, ZolFormat::SevenZip );
+            writer->setUpdateMode( mode );
+            writer->addFile( content, "a/b" );
+            writer->compressTo( to_tstring( archive ) );
+        };
+    };
+    const std::vector< Case > cases{
+        { "Appended below the file", update( UpdateMode::Append ), true },
+        { "Updated below the file", update( UpdateMode::Update ), true },
+        { "Added below the file", edit( [ & ]( ZolArchiveEditor& e ) { e.addFile( content, "a/b" ); } ), true },
+        { "Renamed below the file", edit( []( ZolArchiveEditor& e ) { e.renameItem( "x", "a/b" ); } ), true },
+        { "Renamed over a folder", edit( []( ZolArchiveEditor& e ) { e.renameItem( "x", "dir" ); } ), true },
+        { "Added below the file deleted",
+          edit( [ & ]( ZolArchiveEditor& e ) {
+              e.deleteItem( "a" );
+              e.addFile( content, "a/b" );
+          } ),
+          false },
+        { "Added below the file renamed",
+          edit( [ & ]( ZolArchiveEditor& e ) {
+              e.renameItem( "a", "c" );
+              e.addFile( content, "a/b" );
+          } ),
+          false },
+    };
+    const std::vector< byte_t > old{ 'o', 'l', 'd' };
+    const fs::path emptyFolder = scratch.path() / "empty";
+    fs::create_directory( emptyFolder );
+    for ( const Case& testCase : cases ) {
+        INFO( testCase.name );
+        {
+            ZolArchiveWriter first{ lib, ZolFormat::SevenZip };
+            first.addFile( old, "a" );
+            first.addFile( old, "x" );
+            first.addItems( std::map< tstring, tstring >{ { to_tstring( emptyFolder ), "dir" } } );
+            first.compressTo( to_tstring( archive ) );
+        }
+        const auto before = library_read_back( lib, archive, ZolFormat::SevenZip );
+        if ( testCase.refused ) {
+            REQUIRE_THROWS_MATCHES( testCase.change(),
+                                    ZolException,
+                                    Catch::Predicate< ZolException >( []( const ZolException& error ) {
+                                        return error.code() == make_error_code( ZolError::InvalidItemPath );
+                                    } ) );
+            REQUIRE( library_read_back( lib, archive, ZolFormat::SevenZip ) == before );
+        } else {
+            testCase.change();
+            const ZolArchiveReader reader{ lib, to_tstring( archive ), ZolFormat::SevenZip };
+            REQUIRE_NOTHROW( reader.extractTo( to_tstring( scratch.path() / "extracted" ) ) );
+            fs::remove_all( scratch.path() / "extracted" );
+        }
+        editor.reset();
+        writer.reset();
+        fs::remove( archive );
+    }
+
+    SECTION( "A clash the archive already held" ) {
+        const fs::path tar = scratch.path() / "held.tar";
+        const std::vector< byte_t > bytes = make_tar( { { "a", TarEntry::Kind::File, "file" },
+                                                        { "a/b", TarEntry::Kind::File, "below" },
+                                                        { "x", TarEntry::Kind::File, "other" } } );
+        write_text_file( tar, std::string( bytes.begin(), bytes.end() ) );
+        ZolArchiveEditor held{ lib, to_tstring( tar ), ZolFormat::Tar };
+        held.deleteItem( "x" );
+        held.addFile( content, "y" );
+        REQUIRE_NOTHROW( held.applyChanges() );
+        const std::map< std::string, std::string > expected{ { "a", "file" }, { "a/b", "below" }, { "y", "new" } };
+        REQUIRE( library_read_back( lib, tar, ZolFormat::Tar ) == expected );
+    }
 }
