@@ -130,9 +130,11 @@ StoredItem stored_item( const UpdateEntry& entry, IInArchive* archive ) {
             failed.emplace_back( side->source, make_error_code( ZolError::InvalidItemPath ) );
         }
     }
+    const tstring shownFile = file.source == file.path
+                                  ? "the file '" + shown_name( file.path ) + "'"
+                                  : "'" + shown_name( file.source ) + "' as '" + shown_name( file.path ) + "'";
     const tstring otherKind = other.isFolder ? "the folder" : "the item";
-    throw ZolException( "Cannot store the file '" + shown_name( file.source ) + "' as '" + shown_name( file.path ) +
-                            "' with " + otherKind + " '" + shown_name( other.path ) +
+    throw ZolException( "Cannot store " + shownFile + " with " + otherKind + " '" + shown_name( other.path ) +
                             "': extraction cannot make that path both a file and a folder",
                         make_error_code( ZolError::InvalidItemPath ),
                         std::move( failed ) );
