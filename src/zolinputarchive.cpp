@@ -9,6 +9,7 @@
 #include "internal/cmultivolumeinstream.hpp"
 #include "internal/com.hpp"
 #include "internal/cstdinstream.hpp"
+#include "internal/entrycheck.hpp"
 #include "internal/extractcallback.hpp"
 #include "internal/fileextractcallback.hpp"
 #include "internal/hardlinkitem.hpp"
@@ -35,6 +36,13 @@ bool format_derives_item_name( const ZolInFormat& format ) {
 }
 
 ComPtr< IInStream > open_file_input( const fs::path& path, bool multiVolume ) {
+    // The system would open the file named up to the zero byte.
+    if ( path.native().find( '\0' ) != tstring::npos ) {
+        throw ZolException( "Failed to open the archive file '" + shown_name( path.native() ) +
+                                "': a path may not hold a zero byte",
+                            make_error_code( ZolError::InvalidArchivePath ),
+                            path.string() );
+    }
     int error = 0;
     ComPtr< IInStream > stream;
     if ( multiVolume ) {

@@ -40,10 +40,15 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     // ZolError::ItemMarkedAsDeleted.
     // A new path is refused (ZolError::InvalidItemPath) when the writer would refuse it as the
     // item's name (see compressTo): a file's may not end in '/', for one. It is stored in its
-    // normal form.
+    // normal form. A new path, new item or replacement that would put an item below a file or
+    // give a file a folder's name ("a" and "a/b") is refused by applyChanges
+    // (ZolError::InvalidItemPath), the changes staying pending; such a clash that the archive
+    // already held stays as it is.
     void renameItem( std::uint32_t index, const tstring& newPath );
     void renameItem( const tstring& oldPath, const tstring& newPath );
 
+    // A file path holding a zero byte is refused at once (ZolError::InvalidItemPath), as the
+    // writer's add functions refuse it.
     void updateItem( std::uint32_t index, const tstring& inFile );
     void updateItem( std::uint32_t index, const std::vector< byte_t >& inBuffer );
     void updateItem( std::uint32_t index, std::istream& inStream );
@@ -72,7 +77,10 @@ class ZolArchiveEditor final : public ZolArchiveWriter {
     // changes are kept. Only when a replaced volume cannot be put back does the temporary folder
     // stay, holding it, as the error says; and when the folder cannot be synced once the new
     // archive is in place, the error says that (the archive then counts as changed since it was
-    // opened).
+    // opened). When the temporary folder itself cannot be removed after a failure (a disk turned
+    // read-only), the error's message and its last failed file name the folder left, with the
+    // removal's error. After a write that succeeded the call succeeds even so: the new archive
+    // is in place, and the folder, holding at most the former volumes, is left to delete.
     // What a kill can leave: one file is replaced by one rename, so the old archive or the new
     // one. A set of volumes is replaced one volume after the other: a process killed meanwhile
     // can leave some new volumes and some old ones at the set's path, a set that opens as

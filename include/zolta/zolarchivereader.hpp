@@ -14,6 +14,8 @@ namespace zolta {
 
 // Opens one archive at construction (from a path, the caller's buffer or stream) and reads,
 // tests and extracts it. The library, and a buffer or stream input, must outlive the reader.
+// An archive path holding a zero byte is refused (ZolError::InvalidArchivePath), never opened up
+// to that byte; so is an editor's.
 class ZolArchiveReader final : public ZolAbstractArchiveOpener, public ZolInputArchive {
   public:
     ZolArchiveReader( const ZoltaLibrary& library, const tstring& inFile, const ZolInFormat& format,

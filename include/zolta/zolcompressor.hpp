@@ -23,7 +23,8 @@ class ZolCompressor : public ZolAbstractArchiveCreator {
 
     // The input is stored as `inArchiveName`; when that is empty, a file keeps its own name
     // (its path as given, with retainFolderStructure) and a buffer or a stream takes the name
-    // of the output file without its last extension.
+    // of the output file without its last extension. A file path holding a zero byte is
+    // refused (ZolError::InvalidItemPath) before anything is written.
     void compressFile( Input input, const tstring& outFile, const tstring& inArchiveName = {} ) const;
     void compressFile( Input input, std::vector< byte_t >& outBuffer, const tstring& inArchiveName = {} ) const;
     void compressFile( Input input, std::ostream& outStream, const tstring& inArchiveName = {} ) const;

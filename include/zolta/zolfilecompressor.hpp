@@ -8,7 +8,8 @@
 
 namespace zolta {
 
-// Compresses files and directories into an archive file.
+// Compresses files and directories into an archive file. A path to read holding a zero byte is
+// refused (ZolError::InvalidItemPath) before anything is written.
 class ZolFileCompressor final : public ZolCompressor< const tstring& > {
   public:
     ZolFileCompressor( const ZoltaLibrary& lib, const ZolInOutFormat& format );

@@ -60,6 +60,49 @@ std::uint64_t volume_size_of_set( const fs::path& firstVolume ) {
     return error ? 0 : static_cast< std::uint64_t >( size );
 }
 
+// The message that error was made with, without the code's own message that what() appends.
+std::string message_of( const ZolException& error ) {
+    const std::string text = error.what();
+    const std::string codeSuffix = ": " + error.code().message();
+    const bool hasSuffix = text.size() >= codeSuffix.size() &&
+                           text.compare( text.size() - codeSuffix.size(), codeSuffix.size(), codeSuffix ) == 0;
+    return hasSuffix ? text.substr( 0, text.size() - codeSuffix.size() ) : text;
+}
+
+// The failure of a write, told again with the temporary directory that could not be removed
+// after it, so that the caller learns of what is left on the disk; else the failure as it was.
+[[noreturn]] void rethrow_naming_what_is_left( const ZolException& failure, TempArchiveDirectory& tempDirectory ) {
+    const std::error_code removal = tempDirectory.remove();
+    if ( !removal ) {
+        throw;
+    }
+    const tstring left = to_tstring( tempDirectory.path() );
+    FailedFiles failedFiles = failure.failedFiles();
+    failedFiles.emplace_back( left, removal );
+    throw ZolException( message_of( failure ) + "; the temporary folder '" + left + "' is left: it cannot be removed",
+                        failure.code(),
+                        std::move( failedFiles ) );
+}
+
+void write_and_commit( const ZolAbstractArchiveHandler& handler,
+                       IOutArchive* outArchive,
+                       TempArchiveDirectory& tempDirectory,
+                       const fs::path& outFile,
+                       std::uint64_t volumeSize,
+                       const std::vector< UpdateEntry >& entries,
+                       IInArchive* archive,
+                       const OpenedArchive* opened ) {
+    const auto outStream = make_com< CMultiVolumeOutStream >( tempDirectory.archivePath(), volumeSize );
+    update_archive( handler, outArchive, outStream.get(), entries, archive );
+    const HRESULT closed = outStream->close();
+    if ( closed != S_OK ) {
+        throw ZolException( "Error while compressing files", make_hresult_code( closed ), to_tstring( outFile ) );
+    }
+    check_unchanged( opened );
+    const std::vector< fs::path >& volumes = outStream->volumes();
+    tempDirectory.commit( volumes, volumeSize > 0 ? later_volumes( outFile, volumes.size() ) : std::vector< fs::path >{} );
+}
+
 } // namespace
 
 OpenedArchive opened_archive( const fs::path& path ) {
@@ -119,6 +162,7 @@ void update_archive( const ZolAbstractArchiveHandler& handler,
                      const std::vector< UpdateEntry >& entries,
                      IInArchive* archive ) {
     check_new_entries( entries, handler.format() );
+    check_path_clashes( entries, archive );
     const auto callback = make_com< UpdateCallback >( handler, entries, archive );
     const HRESULT result = outArchive->UpdateItems( outStream, static_cast< UInt32 >( entries.size() ), callback.get() );
     if ( const std::exception_ptr callerError = callback->callerError() ) {
@@ -145,15 +189,14 @@ void update_archive_file( const ZolAbstractArchiveHandler& handler,
     // Checked first too: the engine reads the old items from the set while it writes.
     check_unchanged( opened );
     TempArchiveDirectory tempDirectory{ outFile };
-    const auto outStream = make_com< CMultiVolumeOutStream >( tempDirectory.archivePath(), volumeSize );
-    update_archive( handler, outArchive, outStream.get(), entries, archive );
-    const HRESULT closed = outStream->close();
-    if ( closed != S_OK ) {
-        throw ZolException( "Error while compressing files", make_hresult_code( closed ), to_tstring( outFile ) );
+    try {
+        write_and_commit( handler, outArchive, tempDirectory, outFile, volumeSize, entries, archive, opened );
+    } catch ( const ZolException& failure ) {
+        rethrow_naming_what_is_left( failure, tempDirectory );
     }
-    check_unchanged( opened );
-    const std::vector< fs::path >& volumes = outStream->volumes();
-    tempDirectory.commit( volumes, volumeSize > 0 ? later_volumes( outFile, volumes.size() ) : std::vector< fs::path >{} );
+    // The new archive is in place: a directory that cannot be removed now fails nothing the
+    // caller asked for, and holds no more than the former files a commit kept aside.
+    tempDirectory.remove();
 }
 
 void update_archive_in_place( const ZolAbstractArchiveHandler& handler,

@@ -42,7 +42,7 @@ ComPtr< IOutArchive > updating_handler( const ZolInputArchive& archive );
 
 // Writes the entries into outStream through the engine's output handler, which already has its
 // settings. New items that cannot be stored are refused first, before anything is written (see
-// check_new_entries). Throws ZolException "Error while compressing files" with the failed inputs
+// check_new_entries and check_path_clashes). Throws ZolException "Error while compressing files" with the failed inputs
 // when any input failed, also when the engine itself finished; an exception of the handler's
 // callbacks comes back as it was thrown.
 void update_archive( const ZolAbstractArchiveHandler& handler,
@@ -55,7 +55,9 @@ void update_archive( const ZolAbstractArchiveHandler& handler,
 // temporary directory beside it and moved into place only when complete. Volumes of an older,
 // longer set of the same name are removed then, so that only the new set remains; a failure
 // undoes the replacements done, so the former files are as they were (what a kill can leave is
-// told at TempArchiveDirectory::commit). With opened,
+// told at TempArchiveDirectory::commit). A failure after which the temporary directory cannot be
+// removed is thrown again with that directory added to its message and, last, to its failed
+// files; after a commit, such a directory fails nothing. With opened,
 // the write fails (ZolError::CannotUpdateArchive) and changes nothing when that archive is no
 // longer the one it was when it was opened: any of its volumes replaced or changed, one more or
 // one fewer.

@@ -3,6 +3,7 @@
 #include "internal/cbufferinstream.hpp"
 #include "internal/cfileinstream.hpp"
 #include "internal/dateutil.hpp"
+#include "internal/entrycheck.hpp"
 #include "internal/fsutil.hpp"
 
 #include "zolta/zolexception.hpp"
@@ -23,6 +24,7 @@ FilesystemItem::FilesystemItem( const fs::path& path, const tstring& inArchiveNa
     : mPath{ path },
       mInArchivePath{ inArchiveName.empty() ? in_archive_path( path ) : fs::path{ inArchiveName } },
       mFollowSymlinks{ followSymlinks } {
+    check_source_path( path.native() );
     readStatus( followSymlinks );
 }
 

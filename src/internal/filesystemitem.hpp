@@ -12,7 +12,8 @@ class FilesystemItem final : public GenericInputItem {
   public:
     // The in-archive path is `inArchiveName` when given, else in_archive_path( path ).
     // Throws ZolException "Cannot read file entry" (system errno, the path as failed file)
-    // when the entry's status cannot be read.
+    // when the entry's status cannot be read, and refuses a path holding a zero byte as
+    // check_source_path does.
     FilesystemItem( const fs::path& path, const tstring& inArchiveName, bool followSymlinks );
 
     // An entry found by a directory walk: in_archive_path( entry's path, searchPath ).

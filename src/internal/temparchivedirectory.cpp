@@ -82,15 +82,15 @@ void close_descriptor( int& descriptor ) noexcept {
     }
 }
 
-// Whether there was a file at the path (removed, or failing to be).
+// Whether there was a file at the path and it is gone.
 bool remove_file( const fs::path& path ) noexcept {
-    return ::unlink( path.c_str() ) == 0 || errno != ENOENT;
+    return ::unlink( path.c_str() ) == 0;
 }
 
 } // namespace
 
 TempArchiveDirectory::TempArchiveDirectory( const fs::path& archivePath )
-    : mTargetDirectoryDescriptor{ kNoDescriptor }, mFormerSteps{ 0 }, mKeepDirectory{ false } {
+    : mTargetDirectoryDescriptor{ kNoDescriptor }, mFormerSteps{ 0 }, mKeepDirectory{ false }, mRemoved{ false } {
     const fs::path fileName = archivePath.filename();
     if ( fileName.empty() || fileName == "." || fileName == ".." ) {
         throw ZolException( "Invalid output archive path",
@@ -117,14 +117,24 @@ TempArchiveDirectory::TempArchiveDirectory( const fs::path& archivePath )
 
 TempArchiveDirectory::~TempArchiveDirectory() {
     close_descriptor( mTargetDirectoryDescriptor );
-    if ( !mKeepDirectory ) {
-        removeDirectory();
-    }
+    remove();
 }
 
-void TempArchiveDirectory::removeDirectory() const noexcept {
+std::error_code TempArchiveDirectory::remove() noexcept {
+    if ( mKeepDirectory || mRemoved ) {
+        return {};
+    }
+    const std::error_code error = removeDirectory();
+    // Tried once only: a second try from the destructor would fail the same way.
+    mRemoved = true;
+    return error;
+}
+
+std::error_code TempArchiveDirectory::removeDirectory() const noexcept {
     try {
         remove_file( mArchivePath );
+        // Up to the first volume missing or failing to go: a removal that keeps failing must not
+        // hold the loop, and the listing below meets what is left.
         for ( std::size_t number = 1; remove_file( volume_path( mArchivePath, number ) ); ++number ) {
         }
         for ( const fs::path& file : mCommittedFiles ) {
@@ -141,15 +151,24 @@ void TempArchiveDirectory::removeDirectory() const noexcept {
         // Out of memory for a name: the listing below takes what is left.
     }
     if ( ::rmdir( mDirectory.c_str() ) == 0 || errno == ENOENT ) {
-        return;
+        return {};
     }
     // Something the directory was not told of, or a removal that failed once: a second way.
-    std::error_code ignored;
-    fs::remove_all( mDirectory, ignored );
+    std::error_code error;
+    fs::remove_all( mDirectory, error );
+    struct stat status {};
+    if ( !error && ::lstat( mDirectory.c_str(), &status ) == 0 ) {
+        error = std::make_error_code( std::errc::directory_not_empty );
+    }
+    return error;
 }
 
 const fs::path& TempArchiveDirectory::archivePath() const noexcept {
     return mArchivePath;
+}
+
+const fs::path& TempArchiveDirectory::path() const noexcept {
+    return mDirectory;
 }
 
 void TempArchiveDirectory::commit( const std::vector< fs::path >& files, const std::vector< fs::path >& obsoleteFiles ) {

@@ -25,6 +25,13 @@ class TempArchiveDirectory final {
 
     // Where the new archive is written: the archive's file name inside the directory.
     const fs::path& archivePath() const noexcept;
+    const fs::path& path() const noexcept;
+
+    // Removes the directory with what it still holds now rather than when it goes out of
+    // scope, so that a caller can tell of a removal that failed: returns that failure's error
+    // (the directory then stays where it is), else none. A directory kept because a commit could
+    // not be undone stays, with no error: that failure already names it.
+    std::error_code remove() noexcept;
 
     // Moves the written files (paths inside the directory) over their namesakes beside the
     // archive (through the symbolic links found there), with the mode and, where allowed, the
@@ -49,7 +56,7 @@ class TempArchiveDirectory final {
     fs::path formerDirectoryPath() const;
     fs::path formerFilePath( std::size_t step );
     void syncTargetDirectory() const;
-    void removeDirectory() const noexcept;
+    std::error_code removeDirectory() const noexcept;
     void replace( const fs::path& file, const fs::path& target, bool keepFormer, std::vector< DoneStep >& done );
     void removeObsolete( const fs::path& target, std::size_t step, std::vector< DoneStep >& done );
     bool rollBack( const std::vector< DoneStep >& done ) const noexcept;
@@ -62,6 +69,7 @@ class TempArchiveDirectory final {
     std::vector< fs::path > mCommittedFiles;
     std::size_t mFormerSteps;  // the former files kept are numbered below this
     bool mKeepDirectory;
+    bool mRemoved;
 };
 
 } // namespace zolta

@@ -2,11 +2,17 @@
 
 #include "descriptor_limit.hpp"
 #include "sevenzip_cli.hpp"
+#include "test_content.hpp"
 
 #include "internal/temparchivedirectory.hpp"
+#include "zolta/zolarchivewriter.hpp"
 #include "zolta/zolexception.hpp"
+#include "zolta/zoltalibrary.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -16,6 +22,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zolta;
 using namespace zolta::test;
@@ -52,7 +59,45 @@ std::vector< std::pair< dev_t, ino_t > > take_synced_folders() {
     return std::move( gSyncedFolders );
 }
 
+// While set, removals of files and folders fail as on a disk turned read-only: the program's
+// own functions stand in front of the system's.
+std::atomic< bool > gRemovalsFail{ false };
+
+template< typename Function >
+Function system_function( const char* name ) {
+    return reinterpret_cast< Function >( ::dlsym( RTLD_NEXT, name ) );
+}
+
+int failed_removal() {
+    errno = EROFS;
+    return -1;
+}
+
+struct RemovalsFailGuard {
+    ~RemovalsFailGuard() { gRemovalsFail = false; }
+};
+
 } // namespace
+
+extern "C" int unlink( const char* path ) {
+    static const auto systemUnlink = system_function< int ( * )( const char* ) >( "unlink" );
+    return gRemovalsFail ? failed_removal() : systemUnlink( path );
+}
+
+extern "C" int unlinkat( int directory, const char* path, int flags ) {
+    static const auto systemUnlinkat = system_function< int ( * )( int, const char*, int ) >( "unlinkat" );
+    return gRemovalsFail ? failed_removal() : systemUnlinkat( directory, path, flags );
+}
+
+extern "C" int rmdir( const char* path ) {
+    static const auto systemRmdir = system_function< int ( * )( const char* ) >( "rmdir" );
+    return gRemovalsFail ? failed_removal() : systemRmdir( path );
+}
+
+extern "C" int remove( const char* path ) {
+    static const auto systemRemove = system_function< int ( * )( const char* ) >( "remove" );
+    return gRemovalsFail ? failed_removal() : systemRemove( path );
+}
 
 extern "C" int fsync( int descriptor ) {
     using SystemFsync = int ( * )( int );
@@ -199,4 +244,57 @@ TEST_CASE( "TempArchiveDirectory: A commit syncs the folder of the archive once 
     }
     const std::map< std::string, std::string > expected{ { "one.7z", "new" }, { "set.7z.001", "new" } };
     REQUIRE( tree_of( scratch.path() ) == expected );
+}
+
+TEST_CASE( "TempArchiveDirectory: A write whose clean-up fails tells of the folder it leaves only when the write failed",
+           "[temparchivedirectory]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_temparchivedirectory" };
+    const fs::path archive = scratch.path() / "out.7z";
+    write_text_file( archive, "old" );
+    const std::vector< byte_t > content = as_bytes( std::string( 200000, 'z' ) );
+    ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+    writer.addFile( content, "big.txt" );
+    // Removals fail from the engine's first report on, until the write is over.
+    writer.setFileCallback( []( const tstring& ) { gRemovalsFail = true; } );
+
+    const bool writeFails = GENERATE( false, true );
+    DYNAMIC_SECTION( ( writeFails ? "A failed write" : "A committed write" ) ) {
+        writer.setProgressCallback( [ writeFails ]( std::uint64_t ) {
+            gRemovalsFail = true;
+            return !writeFails;
+        } );
+        std::vector< fs::path > left;
+        {
+            const RemovalsFailGuard guard;
+            if ( writeFails ) {
+                try {
+                    writer.compressTo( to_tstring( archive ) );
+                    FAIL( "The write was not stopped" );
+                } catch ( const ZolException& error ) {
+                    gRemovalsFail = false;
+                    REQUIRE( !error.failedFiles().empty() );
+                    left.emplace_back( error.failedFiles().back().first );
+                    REQUIRE( error.failedFiles().back().second == std::make_error_code( std::errc::read_only_file_system ) );
+                    REQUIRE( std::string{ error.what() }.find( left.back().string() ) != std::string::npos );
+                }
+            } else {
+                REQUIRE_NOTHROW( writer.compressTo( to_tstring( archive ) ) );
+            }
+        }
+        std::vector< fs::path > found;
+        for ( const auto& entry : fs::directory_iterator( scratch.path() ) ) {
+            if ( entry.path() != archive ) {
+                found.push_back( entry.path() );
+            }
+        }
+        REQUIRE( found.size() == 1 );
+        REQUIRE( found.front().filename().string().rfind( ".out.7z.", 0 ) == 0 );
+        if ( writeFails ) {
+            REQUIRE( left == found );
+            REQUIRE( read_text_file( archive ) == "old" );
+        } else {
+            REQUIRE( cli_tests_ok( archive ) );
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include <catch2/catch.hpp>
 
+#include "crafted_tar.hpp"
 #include "sevenzip_cli.hpp"
 #include "test_fixtures.hpp"
 
@@ -8,6 +9,7 @@
 #include <zolta/zolarchivewriter.hpp>
 #include <zolta/zolerrorcode.hpp>
 #include <zolta/zolexception.hpp>
+#include <zolta/zolfilecompressor.hpp>
 #include <zolta/zolformat.hpp>
 #include <zolta/zoltalibrary.hpp>
 
@@ -346,5 +348,214 @@ TEST_CASE( "ZolArchiveEditor: An item is not renamed to a name that the library'
         }
         editor.applyChanges();
         REQUIRE( library_read_back( lib, archive, *format ) == before );
+    }
+}
+
+TEST_CASE( "ZolArchiveWriter: A path to read holding a zero byte is refused where it is given, not read up to that byte",
+           "[zolarchivewriter][zolarchiveeditor][inputs]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    // What lies before the zero byte exists: a path cut there would be read.
+    write_text_file( scratch.path() / "file", "file data" );
+    fs::create_directory( scratch.path() / "folder" );
+    write_text_file( scratch.path() / "folder" / "inner", "inner data" );
+    const fs::path archive = scratch.path() / "edited.7z";
+    const std::vector< byte_t > kept{ 'o', 'l', 'd' };
+    {
+        ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+        writer.addFile( kept, "kept" );
+        writer.compressTo( to_tstring( archive ) );
+    }
+    const auto archiveBefore = library_read_back( lib, archive, ZolFormat::SevenZip );
+
+    using namespace std::string_literals;
+    const tstring file = to_tstring( scratch.path() / "file" ) + "\0.txt"s;
+    const tstring folder = to_tstring( scratch.path() / "folder" ) + "\0x"s;
+    const tstring out = to_tstring( scratch.path() / "out.7z" );
+    ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+    ZolArchiveEditor editor{ lib, to_tstring( archive ), ZolFormat::SevenZip };
+    const ZolFileCompressor compressor{ lib, ZolFormat::SevenZip };
+    const tstring archiveCut = to_tstring( archive ) + "\0x"s;
+    struct Entry {
+        const char* name;
+        std::function< void() > call;
+        ZolError refusal = ZolError::InvalidItemPath;
+    };
+    const std::vector< Entry > entries{
+        { "editor.updateItem( index, path )", [ & ] { editor.updateItem( 0, file ); } },
+        { "editor.updateItem( itemPath, path )", [ & ] { editor.updateItem( "kept", file ); } },
+        { "editor.addFile", [ & ] { editor.addFile( file, "new" ); } },
+        { "writer.addFile", [ & ] { writer.addFile( file, "new" ); } },
+        { "writer.addItems( paths )", [ & ] { writer.addItems( std::vector< tstring >{ file } ); } },
+        { "writer.addItems( map )", [ & ] { writer.addItems( std::map< tstring, tstring >{ { folder, "new" } } ); } },
+        { "writer.addFiles", [ & ] { writer.addFiles( folder, "*" ); } },
+        { "writer.addDirectory", [ & ] { writer.addDirectory( folder ); } },
+        { "compressor.compressFile", [ & ] { compressor.compressFile( file, out ); } },
+        { "compressor.compressFiles( paths )", [ & ] { compressor.compressFiles( std::vector< tstring >{ file }, out ); } },
+        { "compressor.compressFiles( folder, filter )", [ & ] { compressor.compressFiles( folder, "*", out ); } },
+        { "compressor.compressDirectory", [ & ] { compressor.compressDirectory( folder, out ); } },
+        { "reader of the archive", [ & ] { ZolArchiveReader{ lib, archiveCut, ZolFormat::SevenZip }; },
+          ZolError::InvalidArchivePath },
+        { "editor of the archive", [ & ] { ZolArchiveEditor{ lib, archiveCut, ZolFormat::SevenZip }; },
+          ZolError::InvalidArchivePath },
+    };
+    for ( const Entry& entry : entries ) {
+        INFO( entry.name );
+        try {
+            entry.call();
+            FAIL( "The path was taken" );
+        } catch ( const ZolException& error ) {
+            INFO( "Error: " << error.what() );
+            REQUIRE( error.code() == make_error_code( entry.refusal ) );
+            REQUIRE( error.failedFiles().size() == 1 );
+            REQUIRE( error.failedFiles().front().first.find( '\0' ) != tstring::npos );
+        }
+    }
+    // Nothing was taken in: the writer and the editor have nothing to write.
+    editor.applyChanges();
+    REQUIRE( library_read_back( lib, archive, ZolFormat::SevenZip ) == archiveBefore );
+    writer.compressTo( out );
+    REQUIRE( library_read_back( lib, scratch.path() / "out.7z", ZolFormat::SevenZip ).empty() );
+}
+
+TEST_CASE( "ZolArchiveWriter: A file and an item below it, or a folder of its name, are refused before anything is written",
+           "[zolarchivewriter][names]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    const std::vector< byte_t > content{ 'd', 'a', 't', 'a' };
+    const fs::path emptyFolder = scratch.path() / "empty";
+    fs::create_directory( emptyFolder );
+    auto testFormat = GENERATE( filter( []( const WritableFormat& format ) {
+                                           return format.format.hasFeature( ZolFormatFeature::MultipleFiles );
+                                       },
+                                        from_range( all_writable_formats() ) ) );
+
+    struct Case {
+        std::vector< tstring > files;    // buffers stored under these names
+        std::vector< tstring > folders;  // the empty folder stored under these names
+        tstring clashingFile;            // empty when the items can be written together
+    };
+    const std::vector< Case > cases{ { { "a", "a/b" }, {}, "a" },
+                                     { { "a/b", "a" }, {}, "a" },
+                                     { { "a" }, { "a" }, "a" },
+                                     { { "./a", "a/b/c" }, {}, "./a" },
+                                     { { "d/a", "d/a/b" }, { "d" }, "d/a" },
+                                     { { "a", "ab/c", "a.b" }, {}, "" },
+                                     { { "a/b", "a/c" }, { "a" }, "" },
+                                     { { "a/b" }, { "a", "a/" }, "" } };
+    for ( const Case& testCase : cases ) {
+        INFO( "Format: " << testFormat.name << ", file: " << testCase.files.front() << ", clash: " << testCase.clashingFile );
+        ZolArchiveWriter writer{ lib, testFormat.format };
+        for ( const tstring& name : testCase.files ) {
+            writer.addFile( content, name );
+        }
+        for ( const tstring& name : testCase.folders ) {
+            writer.addItems( std::map< tstring, tstring >{ { to_tstring( emptyFolder ), name } } );
+        }
+        Outputs outputs{ scratch.path() / ( std::string{ "out" } + testFormat.format.extension() ) };
+        if ( !testCase.clashingFile.empty() ) {
+            require_refused_everywhere( writer, outputs, testCase.clashingFile, "'" + testCase.clashingFile + "'" );
+            continue;
+        }
+        writer.compressTo( to_tstring( outputs.file ) );
+        const fs::path extracted = scratch.path() / "extracted";
+        const ZolArchiveReader reader{ lib, to_tstring( outputs.file ), testFormat.format };
+        REQUIRE_NOTHROW( reader.extractTo( to_tstring( extracted ) ) );
+        fs::remove_all( extracted );
+        fs::remove( outputs.file );
+    }
+}
+
+TEST_CASE( "ZolArchiveEditor: A change that puts an item below a file is refused, a clash kept from before is not",
+           "[zolarchiveeditor][zolarchivewriter][names]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    const std::vector< byte_t > content{ 'n', 'e', 'w' };
+    const fs::path archive = scratch.path() / "edited.7z";
+
+    struct Case {
+        const char* name;
+        std::function< void() > change;  // then applied or written
+        bool refused;
+    };
+    std::unique_ptr< ZolArchiveEditor > editor;
+    std::unique_ptr< ZolArchiveWriter > writer;
+    const auto edit = [ & ]( const std::function< void( ZolArchiveEditor& ) >& change ) {
+        return [ &, change ] {
+            editor = std::make_unique< ZolArchiveEditor >( lib, to_tstring( archive ), ZolFormat::SevenZip );
+            change( *editor );
+            editor->applyChanges();
+        };
+    };
+    const auto update = [ & ]( UpdateMode mode ) {
+        return [ &, mode ] {
+            writer = std::make_unique< ZolArchiveWriter >( lib, ZolFormat::SevenZip );
+            writer->setUpdateMode( mode );
+            writer->addFile( content, "a/b" );
+            writer->compressTo( to_tstring( archive ) );
+        };
+    };
+    const std::vector< Case > cases{
+        { "Appended below the file", update( UpdateMode::Append ), true },
+        { "Updated below the file", update( UpdateMode::Update ), true },
+        { "Added below the file", edit( [ & ]( ZolArchiveEditor& e ) { e.addFile( content, "a/b" ); } ), true },
+        { "Renamed below the file", edit( []( ZolArchiveEditor& e ) { e.renameItem( "x", "a/b" ); } ), true },
+        { "Renamed over a folder", edit( []( ZolArchiveEditor& e ) { e.renameItem( "x", "dir" ); } ), true },
+        { "Added below the file deleted",
+          edit( [ & ]( ZolArchiveEditor& e ) {
+              e.deleteItem( "a" );
+              e.addFile( content, "a/b" );
+          } ),
+          false },
+        { "Added below the file renamed",
+          edit( [ & ]( ZolArchiveEditor& e ) {
+              e.renameItem( "a", "c" );
+              e.addFile( content, "a/b" );
+          } ),
+          false },
+    };
+    const std::vector< byte_t > old{ 'o', 'l', 'd' };
+    const fs::path emptyFolder = scratch.path() / "empty";
+    fs::create_directory( emptyFolder );
+    for ( const Case& testCase : cases ) {
+        INFO( testCase.name );
+        {
+            ZolArchiveWriter first{ lib, ZolFormat::SevenZip };
+            first.addFile( old, "a" );
+            first.addFile( old, "x" );
+            first.addItems( std::map< tstring, tstring >{ { to_tstring( emptyFolder ), "dir" } } );
+            first.compressTo( to_tstring( archive ) );
+        }
+        const auto before = library_read_back( lib, archive, ZolFormat::SevenZip );
+        if ( testCase.refused ) {
+            REQUIRE_THROWS_MATCHES( testCase.change(),
+                                    ZolException,
+                                    Catch::Predicate< ZolException >( []( const ZolException& error ) {
+                                        return error.code() == make_error_code( ZolError::InvalidItemPath );
+                                    } ) );
+            REQUIRE( library_read_back( lib, archive, ZolFormat::SevenZip ) == before );
+        } else {
+            testCase.change();
+            const ZolArchiveReader reader{ lib, to_tstring( archive ), ZolFormat::SevenZip };
+            REQUIRE_NOTHROW( reader.extractTo( to_tstring( scratch.path() / "extracted" ) ) );
+            fs::remove_all( scratch.path() / "extracted" );
+        }
+        editor.reset();
+        writer.reset();
+        fs::remove( archive );
+    }
+
+    SECTION( "A clash the archive already held" ) {
+        const fs::path tar = scratch.path() / "held.tar";
+        const std::vector< byte_t > bytes = make_tar( { { "a", TarEntry::Kind::File, "file" },
+                                                        { "a/b", TarEntry::Kind::File, "below" },
+                                                        { "x", TarEntry::Kind::File, "other" } } );
+        write_text_file( tar, std::string( bytes.begin(), bytes.end() ) );
+        ZolArchiveEditor held{ lib, to_tstring( tar ), ZolFormat::Tar };
+        held.deleteItem( "x" );
+        held.addFile( content, "y" );
+        REQUIRE_NOTHROW( held.applyChanges() );
+        const std::map< std::string, std::string > expected{ { "a", "file" }, { "a/b", "below" }, { "y", "new" } };
+        REQUIRE( library_read_back( lib, tar, ZolFormat::Tar ) == expected );
     }
 }
