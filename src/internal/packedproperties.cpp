@@ -304,6 +304,40 @@ void PackedPropertiesWriter::grow( std::size_t bytes ) {
     mBuffer.resize( std::max( mBuffer.size() * 2, mSize + bytes ) );
 }
 
+namespace {
+
+// Large enough that the allocations are few, small enough that a kept item holds little.
+constexpr std::size_t kStoreChunkSize = 32 * 1024;
+
+} // namespace
+
+std::shared_ptr< const std::uint8_t > block_copy( const std::uint8_t* block, std::size_t size ) {
+    if ( size == 0 ) {
+        return nullptr;
+    }
+    std::shared_ptr< std::uint8_t > copy{ new std::uint8_t[ size ], std::default_delete< std::uint8_t[] >{} };
+    std::copy_n( block, size, copy.get() );
+    return copy;
+}
+
+std::shared_ptr< const std::uint8_t > PackedBlockStore::keep( const std::uint8_t* block, std::size_t size ) {
+    if ( size == 0 ) {
+        return nullptr;
+    }
+    if ( size > kStoreChunkSize / 4 ) {
+        return block_copy( block, size );
+    }
+    if ( mCapacity - mUsed < size ) {
+        mChunk.reset( new std::uint8_t[ kStoreChunkSize ], std::default_delete< std::uint8_t[] >{} );
+        mUsed = 0;
+        mCapacity = kStoreChunkSize;
+    }
+    std::uint8_t* const target = mChunk.get() + mUsed;
+    std::copy_n( block, size, target );
+    mUsed += size;
+    return std::shared_ptr< const std::uint8_t >{ mChunk, target };
+}
+
 PackedPropertiesReader::PackedPropertiesReader( const std::uint8_t* block ) noexcept : mPosition{ block } {}
 
 bool PackedPropertiesReader::next( PackedEntry& entry ) noexcept {
