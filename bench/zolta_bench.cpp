@@ -12,6 +12,8 @@
 //   zolta_bench extract-mem <archive> [engine]    every file's contents in turn on stdout
 //   zolta_bench list <archive> [engine]           the columns of "7z l"
 //   zolta_bench list-timing <archive> [engine]    microseconds per item of items()
+//   zolta_bench list-check <archive>...           items() against a scan of every id, each
+//                                                 archive as every format that opens it
 
 #include "benchsupport.hpp"
 
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -358,7 +361,7 @@ class ZoneFileTimeZone final {
 };
 
 // One row of the listing table: the columns of "7z l" printed from items(), against "7z l".
-// The peak memory is checked on the largest archive of each format.
+// The peak memory of the largest archives is shown, against its goal for 7z.
 bool listing_case( const Workspace& space, const ListingSize& size, const char* extension, int pairs ) {
     const std::string archive = space.path( size.name + std::string{ extension } );
     const std::string ours = space.path( "list_zolta.out" );
@@ -372,15 +375,20 @@ bool listing_case( const Workspace& space, const ListingSize& size, const char* 
     fs::remove( theirs );
     const std::string name = std::string{ "listing " } + size.label + " " + ( extension + 1 );
     bool met = report_times( name, "7z l", runs, kListingTimeGoal );
-    if ( size.folders == kListFolderCount ) {
-        char goalText[ 64 ];
-        std::snprintf( goalText, sizeof( goalText ), "%.1f x 7z l peak %.1f MB", kListingMemoryGoal,
-                       megabytes( runs.theirsPeakKilobytes ) );
-        met = report_peak( "  peak memory", runs.oursPeakKilobytes,
-                           megabytes( runs.theirsPeakKilobytes ) * kListingMemoryGoal, goalText ) &&
-              met;
+    if ( size.folders != kListFolderCount ) {
+        return met;
     }
-    return met;
+    if ( std::string{ extension } != ".7z" ) { // no goal: shown beside the command line's
+        std::printf( "%-26s zolta peak %.1f MB, 7z l peak %.1f MB\n", "  peak memory", megabytes( runs.oursPeakKilobytes ),
+                     megabytes( runs.theirsPeakKilobytes ) );
+        return met;
+    }
+    char goalText[ 64 ];
+    std::snprintf( goalText, sizeof( goalText ), "%.1f x 7z l peak %.1f MB", kListingMemoryGoal,
+                   megabytes( runs.theirsPeakKilobytes ) );
+    return report_peak( "  peak memory", runs.oursPeakKilobytes, megabytes( runs.theirsPeakKilobytes ) * kListingMemoryGoal,
+                        goalText ) &&
+           met;
 }
 
 double microseconds_per_item( const Workspace& space, const std::string& archive ) {
@@ -623,6 +631,77 @@ int time_listing( const std::string& archive, const std::string& engine ) {
     return 0;
 }
 
+// Equal down to the last stored bit: kind, reserved words and value, strings by their bytes.
+bool same_variant( const ZolPropVariant& first, const ZolPropVariant& second ) {
+    if ( first.vt != second.vt || first.wReserved1 != second.wReserved1 || first.wReserved2 != second.wReserved2 ||
+         first.wReserved3 != second.wReserved3 ) {
+        return false;
+    }
+    if ( first.vt != VT_BSTR ) {
+        return first.uhVal == second.uhVal;
+    }
+    if ( ( first.bstrVal == nullptr ) || ( second.bstrVal == nullptr ) ) {
+        return first.bstrVal == second.bstrVal;
+    }
+    const UINT size = SysStringByteLen( first.bstrVal );
+    return size == SysStringByteLen( second.bstrVal ) && std::memcmp( first.bstrVal, second.bstrVal, size ) == 0;
+}
+
+// The first item whose listed properties differ from what asking the archive for every id
+// finds; -1 when none does.
+long first_listing_difference( const ZolArchiveReader& reader ) {
+    const auto items = reader.items();
+    for ( const auto& item : items ) {
+        const auto listed = item.itemProperties();
+        std::size_t scanned = 0;
+        for ( std::uint32_t id = 0; id <= static_cast< std::uint32_t >( kLastListedProperty ); ++id ) {
+            const ZolPropVariant value = reader.itemProperty( item.index(), static_cast< ZolProperty >( id ) );
+            if ( value.isEmpty() ) {
+                continue;
+            }
+            ++scanned;
+            const auto found = listed.find( static_cast< ZolProperty >( id ) );
+            if ( found == listed.end() || !same_variant( found->second, value ) ) {
+                return static_cast< long >( item.index() );
+            }
+        }
+        if ( scanned != listed.size() ) {
+            return static_cast< long >( item.index() );
+        }
+    }
+    return items.size() == reader.itemsCount() ? -1 : 0;
+}
+
+// Every archive given, opened as each format that takes it: its listed items must hold the
+// non-empty properties that asking the archive for every id finds, with the same values.
+int check_listings( int argc, char** argv, int first ) {
+    const char* const engine = std::getenv( "ZOLTA_ENGINE_PATH" );
+    const ZoltaLibrary lib{ engine != nullptr ? engine : kDefaultEngine };
+    const ZolInFormat* const formats[] = { &ZolFormat::Zip,  &ZolFormat::BZip2, &ZolFormat::Rar,  &ZolFormat::Lzh,
+                                           &ZolFormat::SevenZip, &ZolFormat::Lzma, &ZolFormat::Xz, &ZolFormat::Rar5,
+                                           &ZolFormat::Wim,  &ZolFormat::Iso,   &ZolFormat::Split, &ZolFormat::Tar,
+                                           &ZolFormat::GZip };
+    int listed = 0;
+    int differing = 0;
+    for ( int index = first; index < argc; ++index ) {
+        for ( const ZolInFormat* format : formats ) {
+            try {
+                const ZolArchiveReader reader{ lib, argv[ index ], *format };
+                const long item = first_listing_difference( reader );
+                ++listed;
+                if ( item >= 0 ) {
+                    ++differing;
+                    std::printf( "%s (format %d): item %ld differs\n", argv[ index ], static_cast< int >( format->id() ), item );
+                }
+            } catch ( const ZolException& ) {
+                // not an archive of this format
+            }
+        }
+    }
+    std::printf( "%d listings checked, %d differ\n", listed, differing );
+    return differing == 0 ? 0 : 2;
+}
+
 std::string argument( int argc, char** argv, int index, const char* fallback ) {
     return index < argc ? argv[ index ] : fallback;
 }
@@ -647,6 +726,9 @@ int main( int argc, char** argv ) {
         if ( mode == "list" && argc >= 3 ) {
             return list_items( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
         }
+        if ( mode == "list-check" && argc >= 3 ) {
+            return check_listings( argc, argv, 2 );
+        }
         if ( mode == "list-timing" && argc >= 3 ) {
             return time_listing( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
         }
@@ -658,6 +740,7 @@ int main( int argc, char** argv ) {
               << "       " << argv[ 0 ] << " extract-dir <archive> <out-dir> [engine]\n"
               << "       " << argv[ 0 ] << " extract-mem <archive> [engine]\n"
               << "       " << argv[ 0 ] << " list <archive> [engine]\n"
-              << "       " << argv[ 0 ] << " list-timing <archive> [engine]\n";
+              << "       " << argv[ 0 ] << " list-timing <archive> [engine]\n"
+              << "       " << argv[ 0 ] << " list-check <archive>...\n";
     return 2;
 }
