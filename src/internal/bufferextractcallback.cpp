@@ -4,33 +4,11 @@
 #include "zolta/zolarchiveitemoffset.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <limits>
-
-#include <sys/mman.h>
 
 namespace zolta {
 
 namespace {
-
-// The usual size of a transparent large page.
-constexpr std::uintptr_t kLargePageSize = 2 * 1024 * 1024;
-
-// Asks for large pages, where the system gives them on request, for the whole large pages
-// inside a fresh buffer before anything touches it: a fraction of the faults and of the
-// kernel's work per byte. A hint only; it never changes the bytes.
-void advise_large_pages( std::vector< byte_t >& buffer ) noexcept {
-#ifdef MADV_HUGEPAGE
-    const auto start = reinterpret_cast< std::uintptr_t >( buffer.data() );
-    const std::uintptr_t first = ( start + kLargePageSize - 1 ) & ~( kLargePageSize - 1 );
-    const std::uintptr_t last = ( start + buffer.capacity() ) & ~( kLargePageSize - 1 );
-    if ( last > first ) {
-        ::madvise( reinterpret_cast< void* >( first ), last - first, MADV_HUGEPAGE );
-    }
-#else
-    static_cast< void >( buffer );
-#endif
-}
 
 void prepare_buffer( std::vector< byte_t >& buffer, std::uint64_t size ) {
     buffer.clear();
@@ -38,7 +16,6 @@ void prepare_buffer( std::vector< byte_t >& buffer, std::uint64_t size ) {
     if ( size <= static_cast< std::uint64_t >( std::numeric_limits< std::ptrdiff_t >::max() ) ) {
         try {
             buffer.reserve( static_cast< std::size_t >( size ) );
-            advise_large_pages( buffer );
         } catch ( const std::bad_alloc& ) {
             // Grow while writing instead.
         } catch ( const std::length_error& ) {
