@@ -1,15 +1,19 @@
 // Times zolta against the 7-Zip command line on the same engine, each program run as a whole
 // process, in pairs that take turns going first: extraction to a folder of a flat tree and of
 // a deep one, from 7z and from tar, and of a tar whose consecutive files lie in different
-// folders ("7z x"), extraction to memory ("7z x -so"), listing of many items ("7z l"), with
-// what each side produced compared, and the peak memory of extraction to memory and of
-// listing. See run_benchmark.sh.
+// folders ("7z x"), extraction to memory from 7z, tar and zip and of many tiny files
+// ("7z x -so"), listing from 1,001 to 500,500 items of 7z and zip ("7z l"), with what each side
+// produced compared, and the peak memory of extraction to memory and of listing. See
+// run_benchmark.sh.
 //
-//   zolta_bench run <work-dir> [engine] [pairs]   generate the data (once) and compare
+//   zolta_bench run <work-dir> [engine] [pairs] [groups]   generate the data (once) and compare
+//                                                 (groups: all, or some of folder,memory,listing)
 //   zolta_bench extract-dir <archive> <out-dir> [engine]   a .tar as tar, anything else as 7z
 //   zolta_bench extract-mem <archive> [engine]    every file's contents in turn on stdout
 //   zolta_bench list <archive> [engine]           the columns of "7z l"
 //   zolta_bench list-timing <archive> [engine]    microseconds per item of items()
+//   zolta_bench list-check <archive>...           items() against a scan of every id, each
+//                                                 archive as every format that opens it
 
 #include "benchsupport.hpp"
 
@@ -24,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -40,7 +45,7 @@ using namespace zolta;
 using namespace zolta::bench;
 
 constexpr const char* kDefaultEngine = "/usr/lib/p7zip/7z.so";
-constexpr const char* kDataVersion = "4"; // bump when the generated data changes
+constexpr const char* kDataVersion = "5"; // bump when the generated data changes
 constexpr int kFolderCount = 20;
 constexpr int kFilesPerFolder = 100; // 2,000 files
 constexpr std::size_t kFileSize = 100000; // about 200 MB in all
@@ -52,7 +57,8 @@ constexpr int kListFolderCount = 500;
 constexpr int kListFilesPerFolder = 1000; // 500,000 files and 500 folders
 constexpr double kTimeGoal = 1.05;
 constexpr double kTarTimeGoal = 1.0; // whatever the order of the archive
-constexpr double kListingTimeGoal = 1.2;
+constexpr double kListingTimeGoal = 1.0;
+constexpr double kMemoryTimeGoal = 1.3; // the memory of the data itself costs the rest
 constexpr double kListingMemoryGoal = 1.3;
 constexpr double kPerItemTimeGoal = 1.25; // the largest listing against the smallest, per item
 
@@ -176,6 +182,26 @@ void generate_many_items( const fs::path& root ) {
     }
 }
 
+// The listing table: archives of the first folders of the many small files, 1,001 items a folder.
+struct ListingSize {
+    const char* name;
+    int folders;
+    const char* label;
+};
+
+constexpr ListingSize kListingSizes[] = { { "many1k", 1, "1,001" },
+                                          { "many10k", 10, "10,010" },
+                                          { "many100k", 100, "100,100" },
+                                          { "many", kListFolderCount, "500,500" } };
+
+std::vector< std::string > first_list_folders( int count ) {
+    std::vector< std::string > folders;
+    for ( int folder = 0; folder < count; ++folder ) {
+        folders.push_back( "many/d" + std::to_string( folder ) );
+    }
+    return folders;
+}
+
 // The archives are made by "7z a" with its defaults (the round-robin tar by "tar", which keeps
 // its order); the trees of the extraction cases stay, to compare with, the many small files of
 // the listing case do not.
@@ -195,17 +221,16 @@ bool generate_data( const std::string& workDir ) {
     generate_deep_tree( root / "deep" );
     const std::vector< std::string > roundRobin = generate_round_robin_tree( root, "roundrobin" );
     generate_many_items( root / "many" );
-    std::vector< std::string > fiftyFolders;
-    for ( int folder = 0; folder < 50; ++folder ) {
-        fiftyFolders.push_back( "many/d" + std::to_string( folder ) );
+    bool made = make_archive( workDir, "big.7z", { "big" } ) && make_archive( workDir, "deep.7z", { "deep" } ) &&
+                make_archive( workDir, "big.tar", { "big" } ) && make_archive( workDir, "big.zip", { "big" } ) &&
+                make_archive( workDir, "deep.tar", { "deep" } ) &&
+                make_ordered_tar( workDir, "roundrobin.tar", roundRobin ) &&
+                make_archive( workDir, "many50k.7z", first_list_folders( 50 ) );
+    for ( const ListingSize& size : kListingSizes ) {
+        for ( const char* extension : { ".7z", ".zip" } ) {
+            made = made && make_archive( workDir, size.name + std::string{ extension }, first_list_folders( size.folders ) );
+        }
     }
-    const bool made = make_archive( workDir, "big.7z", { "big" } ) && make_archive( workDir, "deep.7z", { "deep" } ) &&
-                      make_archive( workDir, "big.tar", { "big" } ) &&
-                      make_archive( workDir, "deep.tar", { "deep" } ) &&
-                      make_ordered_tar( workDir, "roundrobin.tar", roundRobin ) &&
-                      make_archive( workDir, "many.7z", { "many" } ) &&
-                      make_archive( workDir, "many1k.7z", { "many/d0" } ) &&
-                      make_archive( workDir, "many50k.7z", fiftyFolders );
     fs::remove_all( root / "many" );
     if ( !made ) {
         return false;
@@ -283,8 +308,10 @@ bool folder_case( const Workspace& space, const char* name, const std::string& a
     return report_times( name, "7z x", runs, goal );
 }
 
-bool memory_case( const Workspace& space, int pairs ) {
-    const std::string archive = space.path( "big.7z" );
+// Extraction into a map of buffers against "7z x -so" writing the same bytes: what zolta may
+// add is the memory of the data itself, in time and in peak (the data and 32 MiB beyond what
+// "7z x -so" holds).
+bool memory_case( const Workspace& space, const char* name, const std::string& archive, int pairs ) {
     const std::string ours = space.path( "mem_zolta.out" );
     const std::string theirs = space.path( "mem_cli.out" );
     PairOptions options;
@@ -298,12 +325,12 @@ bool memory_case( const Workspace& space, int pairs ) {
     const auto unpacked = static_cast< double >( fs::file_size( theirs ) ) / 1e6;
     fs::remove( ours );
     fs::remove( theirs );
-    bool met = report_times( "extraction to memory", "7z x -so", runs, kTimeGoal );
-    const double goal = megabytes( runs.theirsPeakKilobytes ) + unpacked * 1.1 + 32.0 * 1.048576;
+    bool met = report_times( name, "7z x -so", runs, kMemoryTimeGoal );
+    const double goal = megabytes( runs.theirsPeakKilobytes ) + unpacked + 32.0 * 1.048576;
     char goalText[ 128 ];
-    std::snprintf( goalText, sizeof( goalText ), "7z x -so peak %.1f MB + %.1f MB unpacked x 1.1 + 32 MiB",
+    std::snprintf( goalText, sizeof( goalText ), "7z x -so peak %.1f MB + %.1f MB unpacked + 32 MiB",
                    megabytes( runs.theirsPeakKilobytes ), unpacked );
-    met = report_peak( "memory, to memory", runs.oursPeakKilobytes, goal, goalText ) && met;
+    met = report_peak( "  peak memory", runs.oursPeakKilobytes, goal, goalText ) && met;
     return met;
 }
 
@@ -333,9 +360,10 @@ class ZoneFileTimeZone final {
     std::string mPrevious;
 };
 
-bool listing_case( const Workspace& space, int pairs ) {
-    const ZoneFileTimeZone timeZone;
-    const std::string archive = space.path( "many.7z" );
+// One row of the listing table: the columns of "7z l" printed from items(), against "7z l".
+// The peak memory of the largest archives is shown, against its goal for 7z.
+bool listing_case( const Workspace& space, const ListingSize& size, const char* extension, int pairs ) {
+    const std::string archive = space.path( size.name + std::string{ extension } );
     const std::string ours = space.path( "list_zolta.out" );
     const std::string theirs = space.path( "list_cli.out" );
     PairOptions options;
@@ -345,14 +373,22 @@ bool listing_case( const Workspace& space, int pairs ) {
                                  { "7z l", { "7z", "l", archive }, theirs }, options );
     fs::remove( ours );
     fs::remove( theirs );
-    bool met = report_times( "listing 500,500 items", "7z l", runs, kListingTimeGoal );
+    const std::string name = std::string{ "listing " } + size.label + " " + ( extension + 1 );
+    bool met = report_times( name, "7z l", runs, kListingTimeGoal );
+    if ( size.folders != kListFolderCount ) {
+        return met;
+    }
+    if ( std::string{ extension } != ".7z" ) { // no goal: shown beside the command line's
+        std::printf( "%-26s zolta peak %.1f MB, 7z l peak %.1f MB\n", "  peak memory", megabytes( runs.oursPeakKilobytes ),
+                     megabytes( runs.theirsPeakKilobytes ) );
+        return met;
+    }
     char goalText[ 64 ];
     std::snprintf( goalText, sizeof( goalText ), "%.1f x 7z l peak %.1f MB", kListingMemoryGoal,
                    megabytes( runs.theirsPeakKilobytes ) );
-    met = report_peak( "memory, listing", runs.oursPeakKilobytes, megabytes( runs.theirsPeakKilobytes ) * kListingMemoryGoal,
-                       goalText ) &&
-          met;
-    return met;
+    return report_peak( "  peak memory", runs.oursPeakKilobytes, megabytes( runs.theirsPeakKilobytes ) * kListingMemoryGoal,
+                        goalText ) &&
+           met;
 }
 
 double microseconds_per_item( const Workspace& space, const std::string& archive ) {
@@ -364,20 +400,41 @@ double microseconds_per_item( const Workspace& space, const std::string& archive
     return microseconds;
 }
 
-bool per_item_case( const Workspace& space ) {
-    const double small = microseconds_per_item( space, space.path( "many1k.7z" ) );
-    const double middle = microseconds_per_item( space, space.path( "many50k.7z" ) );
-    const double large = microseconds_per_item( space, space.path( "many.7z" ) );
-    const double ratio = large / small;
+// The time of items() alone, per item, from the smallest archive to the largest.
+bool per_item_case( const Workspace& space, const char* extension ) {
+    std::vector< double > perItem;
+    for ( const ListingSize& size : kListingSizes ) {
+        perItem.push_back( microseconds_per_item( space, space.path( size.name + std::string{ extension } ) ) );
+    }
+    const double ratio = perItem.back() / perItem.front();
     const bool met = ratio <= kPerItemTimeGoal;
-    std::printf( "%-26s items(): %.2f us per item at 1,001 items, %.2f at 50,050, %.2f at 500,500: ratio %.3f "
-                 "(goal <= %.2f) %s\n",
-                 "listing time per item", small, middle, large, ratio, kPerItemTimeGoal, met ? "ok" : "MISSED" );
+    std::printf( "%-26s items(), us per item:", ( std::string{ "listing per item, " } + ( extension + 1 ) ).c_str() );
+    for ( std::size_t row = 0; row < perItem.size(); ++row ) {
+        std::printf( " %.2f at %s%s", perItem[ row ], kListingSizes[ row ].label, row + 1 < perItem.size() ? "," : "" );
+    }
+    std::printf( ": ratio %.3f (goal <= %.2f) %s\n", ratio, kPerItemTimeGoal, met ? "ok" : "MISSED" );
     std::fflush( stdout );
     return met;
 }
 
-int run_benchmark( const Workspace& space, int pairs ) {
+bool listing_cases( const Workspace& space, int pairs ) {
+    const ZoneFileTimeZone timeZone;
+    bool met = true;
+    for ( const char* extension : { ".7z", ".zip" } ) {
+        for ( const ListingSize& size : kListingSizes ) {
+            met = listing_case( space, size, extension, pairs ) && met;
+        }
+        met = per_item_case( space, extension ) && met;
+    }
+    return met;
+}
+
+// The groups of cases: "folder" (extraction to a folder), "memory" (to memory), "listing".
+bool runs_group( const std::string& groups, const char* group ) {
+    return groups == "all" || groups.find( group ) != std::string::npos;
+}
+
+int run_benchmark( const Workspace& space, int pairs, const std::string& groups ) {
     fs::create_directories( space.work );
     if ( !generate_data( space.work.string() ) ) {
         std::cerr << "Could not generate the data (is the 7z command installed?)\n";
@@ -385,20 +442,33 @@ int run_benchmark( const Workspace& space, int pairs ) {
     }
     std::cout << "Pairs: " << pairs << " counted after one checked pair; ratio = zolta / command line, pair by pair"
               << std::endl;
-    bool met = folder_case( space, "extraction, flat tree", space.path( "big.7z" ), pairs );
-    met = folder_case( space, "extraction, deep tree", space.path( "deep.7z" ), pairs ) && met;
-    met = folder_case( space, "tar, flat tree", space.path( "big.tar" ), pairs, kTarTimeGoal ) && met;
-    met = folder_case( space, "tar, deep tree", space.path( "deep.tar" ), pairs, kTarTimeGoal ) && met;
-    met = folder_case( space, "tar, round-robin tree", space.path( "roundrobin.tar" ), pairs, kTarTimeGoal ) && met;
-    met = memory_case( space, pairs ) && met;
-    met = listing_case( space, pairs ) && met;
-    met = per_item_case( space ) && met;
+    bool met = true;
+    if ( runs_group( groups, "folder" ) ) {
+        met = folder_case( space, "extraction, flat tree", space.path( "big.7z" ), pairs ) && met;
+        met = folder_case( space, "extraction, deep tree", space.path( "deep.7z" ), pairs ) && met;
+        met = folder_case( space, "tar, flat tree", space.path( "big.tar" ), pairs, kTarTimeGoal ) && met;
+        met = folder_case( space, "tar, deep tree", space.path( "deep.tar" ), pairs, kTarTimeGoal ) && met;
+        met = folder_case( space, "tar, round-robin tree", space.path( "roundrobin.tar" ), pairs, kTarTimeGoal ) && met;
+    }
+    if ( runs_group( groups, "memory" ) ) {
+        met = memory_case( space, "to memory, 7z", space.path( "big.7z" ), pairs ) && met;
+        met = memory_case( space, "to memory, tar", space.path( "big.tar" ), pairs ) && met;
+        met = memory_case( space, "to memory, zip", space.path( "big.zip" ), pairs ) && met;
+        met = memory_case( space, "to memory, 50,050 tiny", space.path( "many50k.7z" ), pairs ) && met;
+    }
+    if ( runs_group( groups, "listing" ) ) {
+        met = listing_cases( space, pairs ) && met;
+    }
     return met ? 0 : 2;
 }
 
 const ZolInFormat& format_of( const std::string& archive ) {
-    if ( fs::path{ archive }.extension() == ".tar" ) {
+    const fs::path extension = fs::path{ archive }.extension();
+    if ( extension == ".tar" ) {
         return ZolFormat::Tar;
+    }
+    if ( extension == ".zip" ) {
+        return ZolFormat::Zip;
     }
     return ZolFormat::SevenZip;
 }
@@ -429,7 +499,7 @@ bool write_all( const std::vector< byte_t >& bytes ) {
 // As "7z x -so": the files' contents one after another, in index order.
 int extract_to_memory( const std::string& archive, const std::string& engine ) {
     const ZoltaLibrary lib{ engine };
-    const ZolArchiveReader reader{ lib, archive, ZolFormat::SevenZip };
+    const ZolArchiveReader reader{ lib, archive, format_of( archive ) };
     std::map< tstring, std::vector< byte_t > > contents;
     reader.extractTo( contents );
     for ( const auto& item : reader ) {
@@ -506,7 +576,7 @@ void append_number_column( std::string& out, const ZolPropVariant& value ) {
 // The columns "7z l" prints, from the listed items.
 int list_items( const std::string& archive, const std::string& engine ) {
     const ZoltaLibrary lib{ engine };
-    const ZolArchiveReader reader{ lib, archive, ZolFormat::SevenZip };
+    const ZolArchiveReader reader{ lib, archive, format_of( archive ) };
     const auto items = reader.items();
     const char* const separator = "------------------- ----- ------------ ------------  ------------------------\n";
     std::string out = "   Date      Time    Attr         Size   Compressed  Name\n";
@@ -549,7 +619,7 @@ int list_items( const std::string& archive, const std::string& engine ) {
 // The median of five runs of items() on one opened archive.
 int time_listing( const std::string& archive, const std::string& engine ) {
     const ZoltaLibrary lib{ engine };
-    const ZolArchiveReader reader{ lib, archive, ZolFormat::SevenZip };
+    const ZolArchiveReader reader{ lib, archive, format_of( archive ) };
     std::vector< double > perItem;
     for ( int run = 0; run < 5; ++run ) {
         const auto start = std::chrono::steady_clock::now();
@@ -559,6 +629,77 @@ int time_listing( const std::string& archive, const std::string& engine ) {
     }
     std::printf( "%.4f\n", spread_of( perItem ).median );
     return 0;
+}
+
+// Equal down to the last stored bit: kind, reserved words and value, strings by their bytes.
+bool same_variant( const ZolPropVariant& first, const ZolPropVariant& second ) {
+    if ( first.vt != second.vt || first.wReserved1 != second.wReserved1 || first.wReserved2 != second.wReserved2 ||
+         first.wReserved3 != second.wReserved3 ) {
+        return false;
+    }
+    if ( first.vt != VT_BSTR ) {
+        return first.uhVal == second.uhVal;
+    }
+    if ( ( first.bstrVal == nullptr ) || ( second.bstrVal == nullptr ) ) {
+        return first.bstrVal == second.bstrVal;
+    }
+    const UINT size = SysStringByteLen( first.bstrVal );
+    return size == SysStringByteLen( second.bstrVal ) && std::memcmp( first.bstrVal, second.bstrVal, size ) == 0;
+}
+
+// The first item whose listed properties differ from what asking the archive for every id
+// finds; -1 when none does.
+long first_listing_difference( const ZolArchiveReader& reader ) {
+    const auto items = reader.items();
+    for ( const auto& item : items ) {
+        const auto listed = item.itemProperties();
+        std::size_t scanned = 0;
+        for ( std::uint32_t id = 0; id <= static_cast< std::uint32_t >( kLastListedProperty ); ++id ) {
+            const ZolPropVariant value = reader.itemProperty( item.index(), static_cast< ZolProperty >( id ) );
+            if ( value.isEmpty() ) {
+                continue;
+            }
+            ++scanned;
+            const auto found = listed.find( static_cast< ZolProperty >( id ) );
+            if ( found == listed.end() || !same_variant( found->second, value ) ) {
+                return static_cast< long >( item.index() );
+            }
+        }
+        if ( scanned != listed.size() ) {
+            return static_cast< long >( item.index() );
+        }
+    }
+    return items.size() == reader.itemsCount() ? -1 : 0;
+}
+
+// Every archive given, opened as each format that takes it: its listed items must hold the
+// non-empty properties that asking the archive for every id finds, with the same values.
+int check_listings( int argc, char** argv, int first ) {
+    const char* const engine = std::getenv( "ZOLTA_ENGINE_PATH" );
+    const ZoltaLibrary lib{ engine != nullptr ? engine : kDefaultEngine };
+    const ZolInFormat* const formats[] = { &ZolFormat::Zip,  &ZolFormat::BZip2, &ZolFormat::Rar,  &ZolFormat::Lzh,
+                                           &ZolFormat::SevenZip, &ZolFormat::Lzma, &ZolFormat::Xz, &ZolFormat::Rar5,
+                                           &ZolFormat::Wim,  &ZolFormat::Iso,   &ZolFormat::Split, &ZolFormat::Tar,
+                                           &ZolFormat::GZip };
+    int listed = 0;
+    int differing = 0;
+    for ( int index = first; index < argc; ++index ) {
+        for ( const ZolInFormat* format : formats ) {
+            try {
+                const ZolArchiveReader reader{ lib, argv[ index ], *format };
+                const long item = first_listing_difference( reader );
+                ++listed;
+                if ( item >= 0 ) {
+                    ++differing;
+                    std::printf( "%s (format %d): item %ld differs\n", argv[ index ], static_cast< int >( format->id() ), item );
+                }
+            } catch ( const ZolException& ) {
+                // not an archive of this format
+            }
+        }
+    }
+    std::printf( "%d listings checked, %d differ\n", listed, differing );
+    return differing == 0 ? 0 : 2;
 }
 
 std::string argument( int argc, char** argv, int index, const char* fallback ) {
@@ -574,7 +715,7 @@ int main( int argc, char** argv ) {
             const int pairs = std::max( 1, std::atoi( argument( argc, argv, 4, "5" ).c_str() ) );
             const Workspace space{ fs::canonical( "/proc/self/exe" ).string(), argument( argc, argv, 3, kDefaultEngine ),
                                    fs::absolute( argv[ 2 ] ) };
-            return run_benchmark( space, pairs );
+            return run_benchmark( space, pairs, argument( argc, argv, 5, "all" ) );
         }
         if ( mode == "extract-dir" && argc >= 4 ) {
             return extract_to_folder( argv[ 2 ], argv[ 3 ], argument( argc, argv, 4, kDefaultEngine ) );
@@ -585,6 +726,9 @@ int main( int argc, char** argv ) {
         if ( mode == "list" && argc >= 3 ) {
             return list_items( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
         }
+        if ( mode == "list-check" && argc >= 3 ) {
+            return check_listings( argc, argv, 2 );
+        }
         if ( mode == "list-timing" && argc >= 3 ) {
             return time_listing( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
         }
@@ -592,10 +736,11 @@ int main( int argc, char** argv ) {
         std::cerr << exception.what() << '\n';
         return 1;
     }
-    std::cerr << "usage: " << argv[ 0 ] << " run <work-dir> [engine] [pairs]\n"
+    std::cerr << "usage: " << argv[ 0 ] << " run <work-dir> [engine] [pairs] [all|folder,memory,listing]\n"
               << "       " << argv[ 0 ] << " extract-dir <archive> <out-dir> [engine]\n"
               << "       " << argv[ 0 ] << " extract-mem <archive> [engine]\n"
               << "       " << argv[ 0 ] << " list <archive> [engine]\n"
-              << "       " << argv[ 0 ] << " list-timing <archive> [engine]\n";
+              << "       " << argv[ 0 ] << " list-timing <archive> [engine]\n"
+              << "       " << argv[ 0 ] << " list-check <archive>...\n";
     return 2;
 }

@@ -2,40 +2,15 @@
 
 #include "internal/packedproperties.hpp"
 
-#include <algorithm>
 #include <utility>
 
 namespace zolta {
 
-namespace {
-
-std::unique_ptr< std::uint8_t[] > copy_block( const std::uint8_t* block, std::size_t size ) {
-    if ( size == 0 ) {
-        return nullptr;
-    }
-    std::unique_ptr< std::uint8_t[] > copy{ new std::uint8_t[ size ] };
-    std::copy_n( block, size, copy.get() );
-    return copy;
-}
-
-} // namespace
-
 ZolArchiveItemInfo::ZolArchiveItemInfo( std::uint32_t itemIndex ) : ZolArchiveItem{ itemIndex } {}
 
-ZolArchiveItemInfo::ZolArchiveItemInfo( std::uint32_t itemIndex, const std::uint8_t* packedProperties, std::size_t size )
-    : ZolArchiveItem{ itemIndex }, mPackedProperties{ copy_block( packedProperties, size ) } {}
-
-ZolArchiveItemInfo::ZolArchiveItemInfo( const ZolArchiveItemInfo& other )
-    : ZolArchiveItem{ other },
-      mPackedProperties{ copy_block( other.mPackedProperties.get(), packed_size( other.mPackedProperties.get() ) ) } {}
-
-ZolArchiveItemInfo& ZolArchiveItemInfo::operator=( const ZolArchiveItemInfo& other ) {
-    if ( this != &other ) {
-        ZolArchiveItemInfo copy{ other };
-        *this = std::move( copy );
-    }
-    return *this;
-}
+ZolArchiveItemInfo::ZolArchiveItemInfo( std::uint32_t itemIndex,
+                                        std::shared_ptr< const std::uint8_t > packedProperties ) noexcept
+    : ZolArchiveItem{ itemIndex }, mPackedProperties{ std::move( packedProperties ) } {}
 
 ZolPropVariant ZolArchiveItemInfo::itemProperty( ZolProperty property ) const {
     PackedEntry entry{};
@@ -79,7 +54,7 @@ void ZolArchiveItemInfo::setProperty( ZolProperty property, ZolPropVariant value
         writer.add( id, stored );
     }
     writer.finish();
-    mPackedProperties = copy_block( writer.data(), writer.size() );
+    mPackedProperties = block_copy( writer.data(), writer.size() );
 }
 
 } // namespace zolta

@@ -9,29 +9,70 @@
 #include "zolta/zolformat.hpp"
 
 #include <bitset>
+#include <vector>
 #include <system_error>
 
 namespace zolta {
 
 namespace {
 
-// What the item accessors read, and what handlers answer without declaring it (7z: IsDir and
-// IsAnti; zip: TimeType and PosixAttrib; wim: Name and StreamId; the stream formats: Path).
-constexpr ZolProperty kAlwaysListedProperties[] = {
-    ZolProperty::Path,      ZolProperty::Name,     ZolProperty::Extension, ZolProperty::IsDir,
-    ZolProperty::Size,      ZolProperty::PackSize, ZolProperty::Attrib,    ZolProperty::CTime,
-    ZolProperty::ATime,     ZolProperty::MTime,    ZolProperty::Encrypted, ZolProperty::CRC,
-    ZolProperty::IsAnti,    ZolProperty::Method,   ZolProperty::TimeType,  ZolProperty::PosixAttrib,
-    ZolProperty::SymLink,   ZolProperty::HardLink, ZolProperty::StreamId };
+// The ids that the handlers of the known formats answer without declaring them, besides the
+// path, which some formats derive from the archive's name. Each id asked costs a call into the
+// engine for every item, so a listing asks for no more than the handler can hold.
+struct UndeclaredProperties {
+    const ZolInFormat* format;
+    std::vector< ZolProperty > properties;
+};
 
-// The item properties to read for a listing, in id order: those the handler declares and those
-// always listed. Asking for each of the listed ids instead costs most of a listing's time.
-std::vector< ZolProperty > listed_item_properties( IInArchive* archive ) {
-    constexpr std::uint32_t kIdCount = static_cast< std::uint32_t >( kLastListedProperty ) + 1;
-    std::bitset< kIdCount > listed;
-    for ( const ZolProperty property : kAlwaysListedProperties ) {
+const std::vector< UndeclaredProperties >& undeclared_properties() {
+    static const std::vector< UndeclaredProperties > kUndeclared{
+        { &ZolFormat::SevenZip, { ZolProperty::IsDir, ZolProperty::IsAnti } },
+        { &ZolFormat::Zip, { ZolProperty::TimeType, ZolProperty::PosixAttrib } },
+        { &ZolFormat::GZip, { ZolProperty::TimeType } },
+        { &ZolFormat::Wim, { ZolProperty::Name, ZolProperty::StreamId } },
+        { &ZolFormat::Split, { ZolProperty::PackSize } },
+        { &ZolFormat::BZip2, {} },
+        { &ZolFormat::Xz, {} },
+        { &ZolFormat::Lzma, {} },
+        { &ZolFormat::Tar, {} },
+        { &ZolFormat::Iso, {} },
+        { &ZolFormat::Rar, {} },
+        { &ZolFormat::Rar5, {} },
+        { &ZolFormat::Lzh, {} } };
+    return kUndeclared;
+}
+
+// For the handler of any other format: what the item accessors read and what the handlers
+// above answer undeclared.
+constexpr ZolProperty kOtherFormatProperties[] = {
+    ZolProperty::Name,      ZolProperty::Extension, ZolProperty::IsDir,     ZolProperty::Size,
+    ZolProperty::PackSize,  ZolProperty::Attrib,    ZolProperty::CTime,     ZolProperty::ATime,
+    ZolProperty::MTime,     ZolProperty::Encrypted, ZolProperty::CRC,       ZolProperty::IsAnti,
+    ZolProperty::Method,    ZolProperty::TimeType,  ZolProperty::PosixAttrib, ZolProperty::SymLink,
+    ZolProperty::HardLink,  ZolProperty::StreamId };
+
+constexpr std::uint32_t kIdCount = static_cast< std::uint32_t >( kLastListedProperty ) + 1;
+
+void set_undeclared_properties( const ZolInFormat& format, std::bitset< kIdCount >& listed ) {
+    listed.set( static_cast< std::uint32_t >( ZolProperty::Path ) );
+    for ( const UndeclaredProperties& known : undeclared_properties() ) {
+        if ( *known.format == format ) {
+            for ( const ZolProperty property : known.properties ) {
+                listed.set( static_cast< std::uint32_t >( property ) );
+            }
+            return;
+        }
+    }
+    for ( const ZolProperty property : kOtherFormatProperties ) {
         listed.set( static_cast< std::uint32_t >( property ) );
     }
+}
+
+// The item properties to read for a listing, in id order: those the handler declares and those
+// it answers undeclared. Asking for each of the listed ids instead costs most of a listing's time.
+std::vector< ZolProperty > listed_item_properties( IInArchive* archive, const ZolInFormat& format ) {
+    std::bitset< kIdCount > listed;
+    set_undeclared_properties( format, listed );
     UInt32 declaredCount = 0;
     if ( archive->GetNumberOfProperties( &declaredCount ) != S_OK ) {
         listed.set();
@@ -147,12 +188,13 @@ std::map< ZolProperty, ZolPropVariant > ZolArchiveReader::archiveProperties() co
 
 std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
     const auto lock = lockAccess();
-    const std::vector< ZolProperty > properties = listed_item_properties( engineArchive() );
+    const std::vector< ZolProperty > properties = listed_item_properties( engineArchive(), format() );
     const std::uint32_t count = itemsCount();
     std::vector< ZolArchiveItemInfo > result;
     result.reserve( count );
     IInArchive* const archive = engineArchive();
     PackedPropertiesWriter writer;
+    PackedBlockStore store;
     ZolPropVariant value;
     for ( std::uint32_t index = 0; index < count; ++index ) {
         for ( const ZolProperty property : properties ) {
@@ -170,7 +212,7 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
             }
         }
         writer.finish();
-        result.push_back( ZolArchiveItemInfo{ index, writer.data(), writer.size() } );
+        result.push_back( ZolArchiveItemInfo{ index, store.keep( writer.data(), writer.size() ) } );
     }
     return result;
 }

@@ -18,9 +18,9 @@ class ZolArchiveItemInfo final : public ZolArchiveItem {
   public:
     explicit ZolArchiveItemInfo( std::uint32_t itemIndex );
 
-    ZolArchiveItemInfo( const ZolArchiveItemInfo& other );
+    ZolArchiveItemInfo( const ZolArchiveItemInfo& other ) = default;
     ZolArchiveItemInfo( ZolArchiveItemInfo&& other ) noexcept = default;
-    ZolArchiveItemInfo& operator=( const ZolArchiveItemInfo& other );
+    ZolArchiveItemInfo& operator=( const ZolArchiveItemInfo& other ) = default;
     ZolArchiveItemInfo& operator=( ZolArchiveItemInfo&& other ) noexcept = default;
     ~ZolArchiveItemInfo() override = default;
 
@@ -35,10 +35,11 @@ class ZolArchiveItemInfo final : public ZolArchiveItem {
     bool stringProperty( ZolProperty property, tstring& text ) const override;
 
     // Takes a finished block of packed properties (see the reader's listing).
-    ZolArchiveItemInfo( std::uint32_t itemIndex, const std::uint8_t* packedProperties, std::size_t size );
+    ZolArchiveItemInfo( std::uint32_t itemIndex, std::shared_ptr< const std::uint8_t > packedProperties ) noexcept;
 
-    // One block for all of the item's properties: listings of many items stay small.
-    std::unique_ptr< std::uint8_t[] > mPackedProperties;
+    // One block for all of the item's properties, never changed once made, so copies share
+    // it; the blocks of one listing lie side by side: listings of many items stay small.
+    std::shared_ptr< const std::uint8_t > mPackedProperties;
 
     friend class ZolArchiveReader;
 };

@@ -3,6 +3,7 @@
 #include "internal/cbufferoutstream.hpp"
 #include "zolta/zolarchiveitemoffset.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace zolta {
@@ -29,11 +30,11 @@ ComPtr< ISequentialOutStream > buffer_stream( std::vector< byte_t >& buffer ) {
 } // namespace
 
 BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive, std::vector< byte_t >& buffer )
-    : ExtractCallback{ archive }, mBuffer{ &buffer }, mBuffers{ nullptr } {}
+    : ExtractCallback{ archive }, mBuffer{ &buffer }, mBuffers{ nullptr }, mHardLinks{ archive } {}
 
 BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive,
                                               std::map< tstring, std::vector< byte_t > >& buffers )
-    : ExtractCallback{ archive }, mBuffer{ nullptr }, mBuffers{ &buffers } {}
+    : ExtractCallback{ archive }, mBuffer{ nullptr }, mBuffers{ &buffers }, mHardLinks{ archive } {}
 
 ComPtr< ISequentialOutStream > BufferExtractCallback::itemStream( UInt32 index ) {
     if ( mBuffers != nullptr ) {
@@ -50,30 +51,41 @@ ComPtr< ISequentialOutStream > BufferExtractCallback::mappedItemStream( UInt32 i
     if ( item.isDir() ) {
         return {};
     }
+    const tstring path = item.path();
     if ( !dataIndex ) {
-        throw missing_link_target( item.path(), hard_link_target( item ) );
+        throw missing_link_target( path, hard_link_target( item ) );
     }
-    mDataIndices[ item.path() ] = *dataIndex;
+    // Archives mostly list their items in path order: the next path then goes at the end.
+    mDataIndices.insert_or_assign( mDataIndices.end(), path, *dataIndex );
     if ( *dataIndex != index ) {
         return {}; // a link holds no data of its own
     }
-    std::vector< byte_t >& data = mItemData[ index ];
+    // The engine asks for the items in index order: each new buffer goes at the end.
+    std::vector< byte_t >& data = mItemData.emplace_hint( mItemData.end(), index, std::vector< byte_t >{} )->second;
     prepare_buffer( data, item.size() );
     return buffer_stream( data );
 }
 
 void BufferExtractCallback::handBuffersOver() {
-    std::map< UInt32, std::size_t > uses;
+    // How many paths use each item's data, by item index.
+    UInt32 largestIndex = 0;
+    for ( const auto& path : mDataIndices ) {
+        largestIndex = std::max( largestIndex, path.second );
+    }
+    std::vector< std::size_t > uses( static_cast< std::size_t >( largestIndex ) + 1 );
     for ( const auto& path : mDataIndices ) {
         ++uses[ path.second ];
     }
+    // The paths come in order: each one goes next to the one before in the caller's map.
+    auto hint = mBuffers->begin();
     for ( const auto& path : mDataIndices ) {
         std::vector< byte_t >& data = mItemData[ path.second ];
         if ( --uses[ path.second ] == 0 ) {
-            ( *mBuffers )[ path.first ] = std::move( data ); // its last user
+            hint = mBuffers->insert_or_assign( hint, path.first, std::move( data ) ); // its last user
         } else {
-            ( *mBuffers )[ path.first ] = data;
+            hint = mBuffers->insert_or_assign( hint, path.first, data );
         }
+        ++hint;
     }
 }
 

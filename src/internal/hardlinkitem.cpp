@@ -44,13 +44,29 @@ ZolException missing_link_target( const tstring& linkPath, const tstring& target
                          linkPath );
 }
 
+HardLinkResolver::HardLinkResolver( const ZolInputArchive& archive ) noexcept : mArchive{ archive } {}
+
 std::optional< std::uint32_t > HardLinkResolver::dataItemIndex( const ZolArchiveItem& item ) {
+    const tstring target = hard_link_target( item );
+    if ( !mFollowing ) {
+        if ( target.empty() ) {
+            return item.index();
+        }
+        mFollowing = true;
+        for ( std::uint32_t earlier = 0; earlier < item.index(); ++earlier ) {
+            const ZolArchiveItemOffset earlierItem{ earlier, &mArchive };
+            follow( earlierItem, hard_link_target( earlierItem ) );
+        }
+    }
+    return follow( item, target );
+}
+
+std::optional< std::uint32_t > HardLinkResolver::follow( const ZolArchiveItem& item, const tstring& target ) {
     const tstring path = normal_item_path( item.path() );
     if ( item.isDir() ) {
         mLatestData.erase( path ); // no link may stand for a folder
         return item.index();
     }
-    const tstring target = hard_link_target( item );
     if ( target.empty() ) {
         mLatestData[ path ] = item.index();
         return item.index();
@@ -68,14 +84,7 @@ std::optional< std::uint32_t > HardLinkResolver::dataItemIndex( const ZolArchive
 
 std::uint32_t data_item_index( const ZolInputArchive& archive, std::uint32_t index ) {
     const ZolArchiveItemOffset item = archive.itemAtIndex( index );
-    if ( hard_link_target( item ).empty() ) {
-        return index;
-    }
-    HardLinkResolver resolver;
-    for ( std::uint32_t earlier = 0; earlier < index; ++earlier ) {
-        resolver.dataItemIndex( ZolArchiveItemOffset{ earlier, &archive } );
-    }
-    const auto dataIndex = resolver.dataItemIndex( item );
+    const auto dataIndex = HardLinkResolver{ archive }.dataItemIndex( item );
     if ( !dataIndex ) {
         throw missing_link_target( item.path(), hard_link_target( item ) );
     }

@@ -24,14 +24,22 @@ tstring normal_item_path( const tstring& path );
 // Follows the items of an archive in index order and tells which item holds each one's data.
 // A hard link stands for the latest entry of its target's path before it, as extraction into
 // a folder leaves it: an entry written again later does not change what an earlier link holds.
+// Until the first link it keeps nothing (most archives hold none); that link makes it read the
+// items before it from the archive.
 class HardLinkResolver final {
   public:
-    // Takes the next item (past every item taken before) and returns the index of the item
-    // holding its data: the item itself, or for a link what its target stands for; none for a
-    // link whose target has no file entry before it.
+    explicit HardLinkResolver( const ZolInputArchive& archive ) noexcept;
+
+    // Takes the next item of the archive (past every item taken before) and returns the index
+    // of the item holding its data: the item itself, or for a link what its target stands for;
+    // none for a link whose target has no file entry before it.
     std::optional< std::uint32_t > dataItemIndex( const ZolArchiveItem& item );
 
   private:
+    std::optional< std::uint32_t > follow( const ZolArchiveItem& item, const tstring& target );
+
+    const ZolInputArchive& mArchive;
+    bool mFollowing = false;                        // since the first link
     std::map< tstring, std::uint32_t > mLatestData; // normal path to the data of its latest file entry
 };
 

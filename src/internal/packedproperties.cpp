@@ -116,36 +116,43 @@ bool is_scalar_value( std::uint32_t character ) noexcept {
     return character < 0xD800 || ( character > 0xDFFF && character <= 0x10FFFF );
 }
 
-// UTF-8 keeps a string whole only when it holds whole characters that are all scalar values.
-bool fits_utf8( BSTR string, UINT byteLength ) noexcept {
-    if ( byteLength % sizeof( OLECHAR ) != 0 ) {
-        return false;
-    }
-    const UINT length = byteLength / sizeof( OLECHAR );
-    for ( UINT index = 0; index < length; ++index ) {
-        if ( !is_scalar_value( static_cast< std::uint32_t >( string[ index ] ) ) ) {
-            return false;
-        }
-    }
-    return true;
-}
-
 struct StringForm {
     StringMode mode = NullString;
     std::size_t length = 0; // in characters
     std::size_t size = 0;   // of the bytes after the header
 };
 
+std::size_t utf8_size( std::uint32_t character ) noexcept {
+    if ( character < 0x80 ) {
+        return 1;
+    }
+    if ( character < 0x800 ) {
+        return 2;
+    }
+    return character < 0x10000 ? 3 : 4;
+}
+
+// UTF-8 keeps a string whole only when it holds whole characters that are all scalar values;
+// its size is counted in the same pass.
 StringForm string_form( BSTR string ) noexcept {
     if ( string == nullptr ) {
         return {};
     }
     const UINT byteLength = SysStringByteLen( string );
     const std::size_t length = byteLength / sizeof( OLECHAR );
-    if ( fits_utf8( string, byteLength ) ) {
-        return { Utf8, length, narrowed_size( string, length ) };
+    const StringForm raw{ RawBytes, length, byteLength };
+    if ( byteLength % sizeof( OLECHAR ) != 0 ) {
+        return raw;
     }
-    return { RawBytes, length, byteLength };
+    std::size_t size = 0;
+    for ( std::size_t index = 0; index < length; ++index ) {
+        const auto character = static_cast< std::uint32_t >( string[ index ] );
+        if ( character >= 0x80 && !is_scalar_value( character ) ) {
+            return raw;
+        }
+        size += utf8_size( character );
+    }
+    return { Utf8, length, size };
 }
 
 std::uint8_t* put_string( std::uint8_t* out, BSTR string, const StringForm& form ) noexcept {
@@ -225,7 +232,8 @@ std::uint8_t* put_payload( std::uint8_t* out, std::uint8_t kind, const ZolPropVa
     }
 }
 
-const std::uint8_t* payload_end( std::uint8_t kind, VARTYPE type, const std::uint8_t* position ) noexcept {
+// Inline: both walks of a block step over every entry with it.
+inline const std::uint8_t* payload_end( std::uint8_t kind, VARTYPE type, const std::uint8_t* position ) noexcept {
     switch ( kind ) {
         case StringKind: {
             const std::uint64_t stringHeader = get_number( position );
@@ -302,6 +310,40 @@ std::size_t PackedPropertiesWriter::size() const noexcept {
 
 void PackedPropertiesWriter::grow( std::size_t bytes ) {
     mBuffer.resize( std::max( mBuffer.size() * 2, mSize + bytes ) );
+}
+
+namespace {
+
+// Large enough that the allocations are few, small enough that a kept item holds little.
+constexpr std::size_t kStoreChunkSize = 32 * 1024;
+
+} // namespace
+
+std::shared_ptr< const std::uint8_t > block_copy( const std::uint8_t* block, std::size_t size ) {
+    if ( size == 0 ) {
+        return nullptr;
+    }
+    std::shared_ptr< std::uint8_t > copy{ new std::uint8_t[ size ], std::default_delete< std::uint8_t[] >{} };
+    std::copy_n( block, size, copy.get() );
+    return copy;
+}
+
+std::shared_ptr< const std::uint8_t > PackedBlockStore::keep( const std::uint8_t* block, std::size_t size ) {
+    if ( size == 0 ) {
+        return nullptr;
+    }
+    if ( size > kStoreChunkSize / 4 ) {
+        return block_copy( block, size );
+    }
+    if ( mCapacity - mUsed < size ) {
+        mChunk.reset( new std::uint8_t[ kStoreChunkSize ], std::default_delete< std::uint8_t[] >{} );
+        mUsed = 0;
+        mCapacity = kStoreChunkSize;
+    }
+    std::uint8_t* const target = mChunk.get() + mUsed;
+    std::copy_n( block, size, target );
+    mUsed += size;
+    return std::shared_ptr< const std::uint8_t >{ mChunk, target };
 }
 
 PackedPropertiesReader::PackedPropertiesReader( const std::uint8_t* block ) noexcept : mPosition{ block } {}

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,22 @@ class PackedPropertiesWriter final {
     std::size_t mLastEntry = 0; // where the last entry added starts
     std::uint64_t mNextId = 0;  // the id that a gap of 0 stands for
     bool mFinished = false;
+};
+
+// A lasting copy of one block; null for an empty one.
+std::shared_ptr< const std::uint8_t > block_copy( const std::uint8_t* block, std::size_t size );
+
+// Keeps finished blocks side by side in shared chunks: a listing then costs no allocation per
+// item, and its blocks lie in the order they are read. A chunk lives while a block in it does.
+class PackedBlockStore final {
+  public:
+    // A lasting copy of the block; null for an empty one.
+    std::shared_ptr< const std::uint8_t > keep( const std::uint8_t* block, std::size_t size );
+
+  private:
+    std::shared_ptr< std::uint8_t > mChunk;
+    std::size_t mUsed = 0;
+    std::size_t mCapacity = 0;
 };
 
 // Walks the entries of a block (which may be null) in id order.

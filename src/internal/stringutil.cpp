@@ -216,8 +216,13 @@ tstring from_engine_string( const wchar_t* engineString, std::size_t size ) {
     if ( engineString == nullptr ) {
         return result;
     }
+    result.reserve( size );
     for ( std::size_t index = 0; index < size; ++index ) {
         const auto character = static_cast< char32_t >( engineString[ index ] );
+        if ( character < 0x80 ) {
+            result.push_back( static_cast< char >( character ) ); // names and paths are mostly ASCII
+            continue;
+        }
         if ( is_byte_escape( character ) ) {
             result += static_cast< char >( character - kByteEscapeBase );
             continue;
