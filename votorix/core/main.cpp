@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "settingsmanager.h"
 #include "terminationwatcher.h"
+#include "workingfolder.h"
 
 #include <QApplication>
 #include <QFont>
@@ -25,6 +26,8 @@ void install_italian_translations(QApplication& app, QTranslator& translator)
 
 int main(int argc, char* argv[])
 {
+    // Before any thread, which would make changing the environment unsafe.
+    WorkingFolder::forgetMissingTempPath();
     QApplication app(argc, argv);
     // Text streams without a codec of their own (CSV, templates) read and write UTF-8.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));

@@ -20,12 +20,17 @@ namespace {
 const char* const lock_name = "/votorix.lock";
 const char* const own_folder_pattern = "instance-";
 
+bool names_folder(const QString& path)
+{
+    return QDir::isAbsolutePath(path) && QFileInfo(path).isDir();
+}
+
 // Qt's temporary path, or the system's default when TMPDIR names no directory: the working
 // folder is never made at the root or wherever a wrong setting points.
 QString system_temp_path()
 {
     const QString path = QDir::tempPath();
-    if (QDir::isAbsolutePath(path) && QFileInfo(path).isDir())
+    if (names_folder(path))
         return QDir::cleanPath(path);
     return QStringLiteral("/tmp");
 }
@@ -243,6 +248,13 @@ bool WorkingFolder::makePrivate(const QString& path)
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return false;
     return is_private(native, true);
+}
+
+void WorkingFolder::forgetMissingTempPath()
+{
+    const QByteArray path = qgetenv("TMPDIR");
+    if (!path.isEmpty() && !names_folder(QFile::decodeName(path)))
+        qunsetenv("TMPDIR");
 }
 
 QString WorkingFolder::copyName()

@@ -31,6 +31,9 @@ public:
     // making it when missing. An own directory that others may read but not write is
     // tightened.
     static bool makePrivate(const QString& path);
+    // Makes a TMPDIR that names no folder count as unset for the whole program, Qt's own files
+    // and the programs it starts included; to be called before anything reads it.
+    static void forgetMissingTempPath();
     // The name of the working copy inside a folder.
     static QString copyName();
 };

@@ -8,7 +8,9 @@
 #include <QtTest>
 
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The program itself: it starts offscreen, keeps running, and a termination request ends
 // it in order (exit code 0), as the run command and session managers expect.
@@ -22,11 +24,15 @@ private slots:
     void startsAndStopsInOrder();
     void terminationAtTheRecoveryQuestionKeepsTheCopy();
     void terminationWithNothingToRecoverLeavesNothing();
+    void missingTemporaryPathCountsAsUnsetForQtToo();
 
 private:
     QString program() const;
     // Starts the program with its temporary folder, settings and data in home.
     std::unique_ptr<QProcess> start(const QTemporaryDir& home, const QStringList& arguments = {});
+    std::unique_ptr<QProcess> start(const QProcessEnvironment& environment, const QStringList& arguments,
+                                    QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels);
+    QProcessEnvironment environmentIn(const QTemporaryDir& home) const;
     void terminateInOrder(QProcess& process);
 
     QTemporaryDir m_ownTemp;
@@ -49,7 +55,7 @@ QString TestStartup::program() const
     return QCoreApplication::applicationDirPath() + QStringLiteral("/votorix");
 }
 
-std::unique_ptr<QProcess> TestStartup::start(const QTemporaryDir& home, const QStringList& arguments)
+QProcessEnvironment TestStartup::environmentIn(const QTemporaryDir& home) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -57,9 +63,20 @@ std::unique_ptr<QProcess> TestStartup::start(const QTemporaryDir& home, const QS
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("TMPDIR"), home.path());
+    return environment;
+}
+
+std::unique_ptr<QProcess> TestStartup::start(const QTemporaryDir& home, const QStringList& arguments)
+{
+    return start(environmentIn(home), arguments);
+}
+
+std::unique_ptr<QProcess> TestStartup::start(const QProcessEnvironment& environment, const QStringList& arguments,
+                                             QProcess::ProcessChannelMode channels)
+{
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setProcessChannelMode(channels);
     process->start(program(), arguments);
     return process;
 }
@@ -116,6 +133,35 @@ void TestStartup::terminationWithNothingToRecoverLeavesNothing()
     auto process = start(home, { path });
     terminateInOrder(*process);
     QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("VXTemp/temp.xml"))));
+}
+
+// Qt's own files (its runtime folder, a print job's spool file) follow TMPDIR as well: one
+// that names no folder must not send them to the root of the file system.
+void TestStartup::missingTemporaryPathCountsAsUnsetForQtToo()
+{
+    if (!QFileInfo(program()).isExecutable())
+        QSKIP("the votorix program is not built");
+    const struct passwd* user = ::getpwuid(::geteuid());
+    QVERIFY(user != nullptr);
+    const QString runtime = QStringLiteral("runtime-") + QFile::decodeName(user->pw_name);
+    QStringList made;
+    for (const QString& candidate : { QStringLiteral("/tmp/VXTemp"), QStringLiteral("/tmp/VXTemp-%1").arg(::geteuid()),
+                                      QStringLiteral("/tmp/") + runtime, QStringLiteral("/") + runtime }) {
+        if (!QFileInfo::exists(candidate))
+            made << candidate;
+    }
+    QTemporaryDir home;
+    QProcessEnvironment environment = environmentIn(home);
+    environment.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("missing")));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    // Qt says where it puts its runtime folder on the error channel.
+    auto process = start(environment, {}, QProcess::ForwardedOutputChannel);
+    terminateInOrder(*process);
+    for (const QString& candidate : made)
+        QDir(candidate).removeRecursively();
+    const QString errors = QString::fromLocal8Bit(process->readAllStandardError());
+    QVERIFY2(!errors.contains(QStringLiteral("'/runtime-")), qPrintable(errors));
+    QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("missing"))));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
