@@ -364,6 +364,7 @@ void ZolInputArchive::testItem( std::uint32_t index ) const {
 }
 
 void ZolInputArchive::extractToFolder( const std::vector< std::uint32_t >& indices, const tstring& outDir ) const {
+    check_target_path( outDir );
     try {
         make_com< FileExtractCallback >( *this, outDir )->run( indices, false );
     } catch ( const ZolException& failure ) {

@@ -66,7 +66,8 @@ class ZolArchiveWriter : public ZolAbstractArchiveCreator, public ZolOutputArchi
     // replaces the item of the same normal form. A file (or link) is refused the same way
     // (ZolError::InvalidItemPath) when another item would lie below it ("a" and "a/b") or a
     // folder would have its name, since extraction cannot make both; with an update mode that
-    // holds for the items kept too, but a clash the archive already held is kept as it is.
+    // holds for the items kept too, but a clash the archive already held is kept as it is. An
+    // output path holding a zero byte is refused too (ZolError::InvalidOutputPath).
     void compressTo( const tstring& outFile ) const;
     void compressTo( std::vector< byte_t >& outBuffer ) const;
     void compressTo( std::ostream& outStream ) const;

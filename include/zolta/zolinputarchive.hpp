@@ -136,7 +136,8 @@ class ZolInputArchive {
     // is the failure's own when one item failed, else ZolError::ExtractionFailed. When the
     // engine stops early, the item it was on and every item it never reached are named too,
     // with the engine's error, which is then the exception's code. test() and extraction into
-    // memory or a stream stay all or nothing.
+    // memory or a stream stay all or nothing. An output folder holding a zero byte is refused
+    // (ZolError::InvalidOutputPath) before anything is written.
     void extractTo( const tstring& outDir ) const;
 
     void extractTo( const tstring& outDir, std::vector< std::uint32_t > indices ) const;

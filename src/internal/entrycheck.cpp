@@ -162,6 +162,14 @@ void check_source_path( const tstring& path ) {
     }
 }
 
+void check_target_path( const tstring& path ) {
+    if ( path.find( '\0' ) != tstring::npos ) {
+        throw ZolException( "Cannot write to '" + shown_name( path ) + "': a path may not hold a zero byte",
+                            make_error_code( ZolError::InvalidOutputPath ),
+                            path );
+    }
+}
+
 void check_item_rename( const tstring& oldPath, const tstring& newPath, bool isFolder, const ZolInFormat& format ) {
     const tstring problem = name_problem( newPath, isFolder, format );
     if ( !problem.empty() ) {

@@ -22,6 +22,10 @@ tstring shown_name( const tstring& name );
 // file to read that holds a zero byte: the system would take the file named up to that byte.
 void check_source_path( const tstring& path );
 
+// Throws ZolException (ZolError::InvalidOutputPath, the path as the failed file) for a folder or
+// archive path to write that holds a zero byte: the system would write to the path up to it.
+void check_target_path( const tstring& path );
+
 // Throws ZolException (ZolError::InvalidItemPath, the old path as the failed file) for a new path
 // that the item at oldPath cannot have in the format.
 void check_item_rename( const tstring& oldPath, const tstring& newPath, bool isFolder, const ZolInFormat& format );

@@ -1,5 +1,6 @@
 #include "internal/temparchivedirectory.hpp"
 
+#include "internal/entrycheck.hpp"
 #include "internal/volumepath.hpp"
 #include "zolta/zolexception.hpp"
 
@@ -91,6 +92,7 @@ bool remove_file( const fs::path& path ) noexcept {
 
 TempArchiveDirectory::TempArchiveDirectory( const fs::path& archivePath )
     : mTargetDirectoryDescriptor{ kNoDescriptor }, mFormerSteps{ 0 }, mKeepDirectory{ false }, mRemoved{ false } {
+    check_target_path( archivePath.native() );
     const fs::path fileName = archivePath.filename();
     if ( fileName.empty() || fileName == "." || fileName == ".." ) {
         throw ZolException( "Invalid output archive path",

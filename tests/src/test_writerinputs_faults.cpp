@@ -418,6 +418,37 @@ TEST_CASE( "ZolArchiveWriter: A path to read holding a zero byte is refused wher
     REQUIRE( library_read_back( lib, scratch.path() / "out.7z", ZolFormat::SevenZip ).empty() );
 }
 
+TEST_CASE( "ZolArchiveWriter: An archive path to write holding a zero byte is refused before anything is written",
+           "[zolarchivewriter][inputs]" ) {
+    using namespace std::string_literals;
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const ScratchDirectory scratch{ "test_writerinputs" };
+    write_text_file( scratch.path() / "file", "file data" );
+    const tstring file = to_tstring( scratch.path() / "file" );
+    // What lies before the zero byte would be the archive written.
+    const tstring out = to_tstring( scratch.path() / "out.7z" ) + "\0x"s;
+    ZolArchiveWriter writer{ lib, ZolFormat::SevenZip };
+    writer.addFile( file, "file" );
+    const ZolFileCompressor compressor{ lib, ZolFormat::SevenZip };
+    const std::vector< std::pair< const char*, std::function< void() > > > calls{
+        { "writer.compressTo", [ & ] { writer.compressTo( out ); } },
+        { "compressor.compressFile", [ & ] { compressor.compressFile( file, out ); } },
+    };
+    for ( const auto& call : calls ) {
+        INFO( call.first );
+        try {
+            call.second();
+            FAIL( "The path was taken" );
+        } catch ( const ZolException& error ) {
+            INFO( "Error: " << error.what() );
+            REQUIRE( error.code() == make_error_code( ZolError::InvalidOutputPath ) );
+            REQUIRE( error.failedFiles().size() == 1 );
+            REQUIRE( error.failedFiles().front().first == out );
+        }
+        REQUIRE( std::distance( fs::directory_iterator{ scratch.path() }, fs::directory_iterator{} ) == 1 );
+    }
+}
+
 TEST_CASE( "ZolArchiveWriter: A file and an item below it, or a folder of its name, are refused before anything is written",
            "[zolarchivewriter][names]" ) {
     const ZoltaLibrary lib{ sevenzip_lib_path() };

@@ -715,3 +715,25 @@ TEST_CASE( "ZolFileExtractor: Symbolic links keep their target as the archive ho
         REQUIRE( fs::read_symlink( scene.outDir / "up" ) == "a" );
     }
 }
+
+TEST_CASE( "ZolFileExtractor: An output folder holding a zero byte is refused before anything is written",
+           "[zolextractor][paths]" ) {
+    using namespace std::string_literals;
+    const ScratchDirectory scratch{ "test_zolfileextractor" };
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const std::vector< byte_t > content{ 'd', 'a', 't', 'a' };
+    ZolArchiveWriter writer{ lib, ZolFormat::Tar };
+    writer.addFile( content, "a.txt" );
+    std::vector< byte_t > archive;
+    writer.compressTo( archive );
+    // What lies before the zero byte would be the folder written to.
+    const tstring outDir = to_tstring( scratch.path() / "out" ) + "\0x"s;
+
+    const ZolMemExtractor extractor{ lib, ZolFormat::Tar };
+    const ZolException exception = failure_of( [ & ] { extractor.extract( archive, outDir ); } );
+
+    REQUIRE( exception.code() == make_error_code( ZolError::InvalidOutputPath ) );
+    REQUIRE( exception.failedFiles().size() == 1 );
+    REQUIRE( exception.failedFiles().front().first == outDir );
+    REQUIRE_FALSE( fs::exists( scratch.path() / "out" ) );
+}
