@@ -179,6 +179,15 @@ std::vector< byte_t > archive_of( const ZoltaLibrary& lib,
     return archive;
 }
 
+// A writer of the caller's own that writes its items through the creator's protected means.
+class OwnWriter final : public ZolArchiveWriter {
+  public:
+    using ZolArchiveWriter::ZolArchiveWriter;
+
+    void writeOwnWay( std::vector< byte_t >& archive ) const { compressItems( *newItems(), archive ); }
+    void startOver() { clearNewItems(); }
+};
+
 } // namespace
 
 TEST_CASE( "Shared objects: a temporary library cannot be kept by any object", "[lifetimes]" ) {
@@ -247,6 +256,36 @@ TEST_CASE( "Shared objects: one writer filled by several threads at once keeps e
     writer.compressTo( archive );
     const ZolArchiveReader reader{ lib, archive, ZolFormat::Tar };
     CHECK( reader.filesCount() == kThreads * kItemsEach );
+}
+
+TEST_CASE( "Shared objects: a derived writer's own use of its items waits for another thread's changes",
+           "[lifetimes][threads]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const std::vector< byte_t > content{ 'z', 'o', 'l' };
+    OwnWriter writer{ lib, ZolFormat::Tar };
+    constexpr std::uint32_t kItems = 3250;
+    constexpr std::uint32_t kItemsBeforeStartingOver = 500;
+    std::atomic< bool > changing{ true };
+    std::thread changer{ [ & ] {
+        for ( std::uint32_t item = 1; item <= kItems; ++item ) {
+            writer.addFile( content, std::to_string( item ) );
+            if ( item % kItemsBeforeStartingOver == 0 ) {
+                writer.startOver();
+            }
+        }
+        changing = false;
+    } };
+    int faults = 0;
+    while ( changing ) {
+        std::vector< byte_t > archive;
+        writer.writeOwnWay( archive );
+        faults += ZolArchiveReader{ lib, archive, ZolFormat::Tar }.itemsCount() < kItemsBeforeStartingOver ? 0 : 1;
+    }
+    changer.join();
+    std::vector< byte_t > archive;
+    writer.writeOwnWay( archive );
+    CHECK( ZolArchiveReader{ lib, archive, ZolFormat::Tar }.itemsCount() == kItems % kItemsBeforeStartingOver );
+    CHECK( faults == 0 );
 }
 
 TEST_CASE( "Shared objects: views into an archive are refused on a temporary reader", "[lifetimes]" ) {
