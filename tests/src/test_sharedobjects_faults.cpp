@@ -93,6 +93,44 @@ template< typename Reader >
 constexpr bool every_view_of =
     item_view_of< Reader >::value && iterator_of< Reader >::value && found_item_of< Reader >::value;
 
+// Calls of the accessors that hand out a reference (or pointer) into the object, callable only
+// where the object allows them.
+struct ArchivePathOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).archivePath() );
+};
+struct HandlerOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).handler() );
+};
+struct EngineArchiveOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).engineArchive() );
+};
+struct FormatOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).format() );
+};
+struct ExtractionFormatOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).extractionFormat() );
+};
+struct CompressionFormatOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).compressionFormat() );
+};
+struct FailedFilesOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).failedFiles() );
+};
+
+// Whether each accessor is allowed on an object named by Kept and refused on a Temporary one.
+template< typename Kept, typename Temporary, typename... Accessors >
+constexpr bool references_only_into_kept =
+    ( std::is_invocable< Accessors, Kept >::value && ... ) &&
+    !( std::is_invocable< Accessors, Temporary >::value || ... ) &&
+    !( std::is_invocable< Accessors, const Temporary >::value || ... );
+
 // Holds the first call that reaches it inside its callback, for a while or until released, and
 // notes any other call that gets going meanwhile on the same object.
 class CallbackGate {
@@ -296,6 +334,18 @@ TEST_CASE( "Shared objects: views into an archive are refused on a temporary rea
     CHECK_FALSE( any_view_of< ZolArchiveReader&& > );
     CHECK_FALSE( any_view_of< const ZolArchiveReader&& > );
     CHECK_FALSE( any_view_of< ZolInputArchive&& > );
+}
+
+TEST_CASE( "Shared objects: references into an object are refused on a temporary one", "[lifetimes]" ) {
+    CHECK( references_only_into_kept< const ZolArchiveReader&, ZolArchiveReader&&, ArchivePathOf, HandlerOf,
+                                      EngineArchiveOf, FormatOf, ExtractionFormatOf > );
+    CHECK( references_only_into_kept< const ZolInputArchive&, ZolInputArchive&&, ArchivePathOf, HandlerOf,
+                                      EngineArchiveOf > );
+    CHECK( references_only_into_kept< const ZolFileExtractor&, ZolFileExtractor&&, FormatOf, ExtractionFormatOf > );
+    CHECK( references_only_into_kept< const ZolArchiveWriter&, ZolArchiveWriter&&, FormatOf, CompressionFormatOf > );
+    CHECK( references_only_into_kept< const ZolMemCompressor&, ZolMemCompressor&&, FormatOf, CompressionFormatOf > );
+    CHECK( references_only_into_kept< const ZolAbstractArchiveHandler&, ZolAbstractArchiveHandler&&, FormatOf > );
+    CHECK( references_only_into_kept< const ZolException&, ZolException&&, FailedFilesOf > );
 }
 
 TEST_CASE( "Shared objects: getters give whole values while another thread sets them", "[lifetimes][threads]" ) {
