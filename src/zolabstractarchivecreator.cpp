@@ -143,11 +143,11 @@ ZolAbstractArchiveCreator::ZolAbstractArchiveCreator( const ZoltaLibrary& lib,
 
 ZolAbstractArchiveCreator::~ZolAbstractArchiveCreator() = default;
 
-const ZolInFormat& ZolAbstractArchiveCreator::format() const {
+const ZolInFormat& ZolAbstractArchiveCreator::format() const& {
     return mFormat;
 }
 
-const ZolInOutFormat& ZolAbstractArchiveCreator::compressionFormat() const {
+const ZolInOutFormat& ZolAbstractArchiveCreator::compressionFormat() const& {
     return mFormat;
 }
 

@@ -7,11 +7,11 @@ ZolAbstractArchiveOpener::ZolAbstractArchiveOpener( const ZoltaLibrary& library,
                                                     const tstring& password )
     : ZolAbstractArchiveHandler{ library, password }, mFormat{ format } {}
 
-const ZolInFormat& ZolAbstractArchiveOpener::format() const noexcept {
+const ZolInFormat& ZolAbstractArchiveOpener::format() const& noexcept {
     return mFormat;
 }
 
-const ZolInFormat& ZolAbstractArchiveOpener::extractionFormat() const noexcept {
+const ZolInFormat& ZolAbstractArchiveOpener::extractionFormat() const& noexcept {
     return mFormat;
 }
 

@@ -176,7 +176,7 @@ void ZolArchiveEditor::applyChanges() {
         paths.push_back( entry.newPath.empty() ? archive.itemAtIndex( index ).path() : entry.newPath );
         entries.push_back( std::move( entry ) );
     }
-    entries = merge_new_items( std::move( entries ), paths, newItems(), updateMode() );
+    entries = merge_new_items( std::move( entries ), paths, *newItems(), updateMode() );
 
     {
         const ComPtr< IOutArchive > outArchive = updating_handler( archive );

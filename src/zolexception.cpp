@@ -12,7 +12,7 @@ ZolException::ZolException( const tstring& message, std::error_code code, const 
 ZolException::ZolException( const tstring& message, std::error_code code, FailedFiles failedFiles )
     : std::system_error{ code, message }, mFailedFiles{ std::move( failedFiles ) } {}
 
-const FailedFiles& ZolException::failedFiles() const noexcept {
+const FailedFiles& ZolException::failedFiles() const& noexcept {
     return mFailedFiles;
 }
 

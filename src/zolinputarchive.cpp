@@ -271,15 +271,15 @@ void ZolInputArchive::throwIfDamaged( const FailedFiles& lostItems ) const {
     throw_if_damaged( damage, mArchivePath, lostItems );
 }
 
-const tstring& ZolInputArchive::archivePath() const noexcept {
+const tstring& ZolInputArchive::archivePath() const& noexcept {
     return mArchivePath;
 }
 
-const ZolAbstractArchiveHandler& ZolInputArchive::handler() const noexcept {
+const ZolAbstractArchiveHandler& ZolInputArchive::handler() const& noexcept {
     return mHandler;
 }
 
-IInArchive* ZolInputArchive::engineArchive() const noexcept {
+IInArchive* ZolInputArchive::engineArchive() const& noexcept {
     return mInArchive.get();
 }
 

@@ -8,16 +8,20 @@ ZolOutputArchive::ZolOutputArchive() : mNewItems{ std::make_unique< ZolItemsVect
 
 ZolOutputArchive::~ZolOutputArchive() = default;
 
-ZolItemsVector& ZolOutputArchive::newItems() noexcept {
-    return *mNewItems;
+ZolOutputArchive::LockedItems< ZolItemsVector > ZolOutputArchive::newItems() {
+    auto lock = lockItems();
+    return { std::move( lock ), *mNewItems };
 }
 
-const ZolItemsVector& ZolOutputArchive::newItems() const noexcept {
-    return *mNewItems;
+ZolOutputArchive::LockedItems< const ZolItemsVector > ZolOutputArchive::newItems() const {
+    auto lock = lockItems();
+    return { std::move( lock ), *mNewItems };
 }
 
 void ZolOutputArchive::clearNewItems() {
-    mNewItems = std::make_unique< ZolItemsVector >();
+    auto emptyItems = std::make_unique< ZolItemsVector >();
+    const auto lock = lockItems();
+    mNewItems = std::move( emptyItems );
 }
 
 } // namespace zolta

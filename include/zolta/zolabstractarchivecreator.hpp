@@ -35,8 +35,10 @@ class ZolAbstractArchiveCreator : public ZolAbstractArchiveHandler {
     ZolAbstractArchiveCreator& operator=( ZolAbstractArchiveCreator&& ) = delete;
     ~ZolAbstractArchiveCreator() override;
 
-    const ZolInFormat& format() const override;
-    const ZolInOutFormat& compressionFormat() const;
+    const ZolInFormat& format() const& override;
+    const ZolInFormat& format() const&& = delete;
+    const ZolInOutFormat& compressionFormat() const&;
+    const ZolInOutFormat& compressionFormat() const&& = delete;
 
     // Keeps the current header-encryption choice; an empty password turns it off.
     void setPassword( const tstring& password ) override;

@@ -59,7 +59,10 @@ class ZolAbstractArchiveHandler {
 
     const ZoltaLibrary& library() const noexcept;
 
-    virtual const ZolInFormat& format() const = 0;
+    // Refused on a temporary handler, which would be gone before the format is used (the
+    // library is the caller's and outlives it).
+    virtual const ZolInFormat& format() const& = 0;
+    const ZolInFormat& format() const&& = delete;
 
     tstring password() const;
 

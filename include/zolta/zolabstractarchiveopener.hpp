@@ -9,9 +9,11 @@ namespace zolta {
 // The reading side's handler: it also keeps the format that archives are opened with.
 class ZolAbstractArchiveOpener : public ZolAbstractArchiveHandler {
   public:
-    const ZolInFormat& format() const noexcept override;
+    const ZolInFormat& format() const& noexcept override;
+    const ZolInFormat& format() const&& = delete;
 
-    const ZolInFormat& extractionFormat() const noexcept;
+    const ZolInFormat& extractionFormat() const& noexcept;
+    const ZolInFormat& extractionFormat() const&& = delete;
 
   protected:
     ZolAbstractArchiveOpener( const ZoltaLibrary& library, const ZolInFormat& format, const tstring& password = {} );

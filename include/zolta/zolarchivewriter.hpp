@@ -74,6 +74,7 @@ class ZolArchiveWriter : public ZolAbstractArchiveCreator, public ZolOutputArchi
 
   protected:
     IndexOptions indexOptions() const;
+    std::unique_lock< std::recursive_mutex > lockItems() const override;
 };
 
 } // namespace zolta

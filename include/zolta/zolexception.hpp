@@ -21,7 +21,9 @@ class ZolException final : public std::system_error {
     ZolException( const tstring& message, std::error_code code, const tstring& failedFile );
     ZolException( const tstring& message, std::error_code code, FailedFiles failedFiles );
 
-    const FailedFiles& failedFiles() const noexcept;
+    // Refused on a temporary exception, which would be gone before the list is used.
+    const FailedFiles& failedFiles() const& noexcept;
+    const FailedFiles& failedFiles() const&& = delete;
 
   private:
     FailedFiles mFailedFiles;

@@ -35,8 +35,9 @@ enum struct ArchiveStartOffset : std::uint8_t {
 // buffer or stream must outlive it; so must the handler whose settings it uses. Every call,
 // the opening included, holds the handler's lock (see ZolAbstractArchiveHandler); the item and
 // archive accessors may also be called from the callbacks of a running operation, on whichever
-// thread the engine runs them. Items and iterators point into the archive: they are refused on
-// a temporary one.
+// thread the engine runs them. Items, iterators and the references that the accessors return
+// (path, handler, the engine's handler) point into the archive: they are refused on a temporary
+// one.
 class ZolInputArchive {
   public:
     class ConstIterator final {
@@ -97,9 +98,11 @@ class ZolInputArchive {
     virtual ~ZolInputArchive();
 
     // The path given for a path input; empty for buffers and streams.
-    const tstring& archivePath() const noexcept;
+    const tstring& archivePath() const& noexcept;
+    const tstring& archivePath() const&& = delete;
 
-    const ZolAbstractArchiveHandler& handler() const noexcept;
+    const ZolAbstractArchiveHandler& handler() const& noexcept;
+    const ZolAbstractArchiveHandler& handler() const&& = delete;
 
     std::uint32_t itemsCount() const;
 
@@ -167,7 +170,8 @@ class ZolInputArchive {
     ConstIterator cend() const&& = delete;
 
     // The engine's handler of the opened archive (to update it), owned by this object.
-    IInArchive* engineArchive() const noexcept;
+    IInArchive* engineArchive() const& noexcept;
+    IInArchive* engineArchive() const&& = delete;
 
   protected:
     // The handler's lock for an accessor; none inside the engine's callbacks of an operation,

@@ -22,7 +22,7 @@ class RarVolumesHandler final : public ZolAbstractArchiveHandler {
   public:
     explicit RarVolumesHandler( const ZoltaLibrary& library ) : ZolAbstractArchiveHandler{ library } {}
 
-    const ZolInFormat& format() const override { return ZolFormat::Rar; }
+    const ZolInFormat& format() const& override { return ZolFormat::Rar; }
 };
 
 void write_text_file( const fs::path& filePath, const std::string& text ) {
@@ -121,7 +121,7 @@ class FormatHandler final : public ZolAbstractArchiveHandler {
     FormatHandler( const ZoltaLibrary& library, const ZolInOutFormat& format )
         : ZolAbstractArchiveHandler{ library }, mFormat{ format } {}
 
-    const ZolInFormat& format() const override { return mFormat; }
+    const ZolInFormat& format() const& override { return mFormat; }
 
   private:
     const ZolInOutFormat& mFormat;

@@ -93,6 +93,44 @@ template< typename Reader >
 constexpr bool every_view_of =
     item_view_of< Reader >::value && iterator_of< Reader >::value && found_item_of< Reader >::value;
 
+// Calls of the accessors that hand out a reference (or pointer) into the object, callable only
+// where the object allows them.
+struct ArchivePathOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).archivePath() );
+};
+struct HandlerOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).handler() );
+};
+struct EngineArchiveOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).engineArchive() );
+};
+struct FormatOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).format() );
+};
+struct ExtractionFormatOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).extractionFormat() );
+};
+struct CompressionFormatOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).compressionFormat() );
+};
+struct FailedFilesOf {
+    template< typename Object >
+    auto operator()( Object&& object ) const -> decltype( std::forward< Object >( object ).failedFiles() );
+};
+
+// Whether each accessor is allowed on an object named by Kept and refused on a Temporary one.
+template< typename Kept, typename Temporary, typename... Accessors >
+constexpr bool references_only_into_kept =
+    ( std::is_invocable< Accessors, Kept >::value && ... ) &&
+    !( std::is_invocable< Accessors, Temporary >::value || ... ) &&
+    !( std::is_invocable< Accessors, const Temporary >::value || ... );
+
 // Holds the first call that reaches it inside its callback, for a while or until released, and
 // notes any other call that gets going meanwhile on the same object.
 class CallbackGate {
@@ -179,6 +217,15 @@ std::vector< byte_t > archive_of( const ZoltaLibrary& lib,
     return archive;
 }
 
+// A writer of the caller's own that writes its items through the creator's protected means.
+class OwnWriter final : public ZolArchiveWriter {
+  public:
+    using ZolArchiveWriter::ZolArchiveWriter;
+
+    void writeOwnWay( std::vector< byte_t >& archive ) const { compressItems( *newItems(), archive ); }
+    void startOver() { clearNewItems(); }
+};
+
 } // namespace
 
 TEST_CASE( "Shared objects: a temporary library cannot be kept by any object", "[lifetimes]" ) {
@@ -249,6 +296,36 @@ TEST_CASE( "Shared objects: one writer filled by several threads at once keeps e
     CHECK( reader.filesCount() == kThreads * kItemsEach );
 }
 
+TEST_CASE( "Shared objects: a derived writer's own use of its items waits for another thread's changes",
+           "[lifetimes][threads]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const std::vector< byte_t > content{ 'z', 'o', 'l' };
+    OwnWriter writer{ lib, ZolFormat::Tar };
+    constexpr std::uint32_t kItems = 3250;
+    constexpr std::uint32_t kItemsBeforeStartingOver = 500;
+    std::atomic< bool > changing{ true };
+    std::thread changer{ [ & ] {
+        for ( std::uint32_t item = 1; item <= kItems; ++item ) {
+            writer.addFile( content, std::to_string( item ) );
+            if ( item % kItemsBeforeStartingOver == 0 ) {
+                writer.startOver();
+            }
+        }
+        changing = false;
+    } };
+    int faults = 0;
+    while ( changing ) {
+        std::vector< byte_t > archive;
+        writer.writeOwnWay( archive );
+        faults += ZolArchiveReader{ lib, archive, ZolFormat::Tar }.itemsCount() < kItemsBeforeStartingOver ? 0 : 1;
+    }
+    changer.join();
+    std::vector< byte_t > archive;
+    writer.writeOwnWay( archive );
+    CHECK( ZolArchiveReader{ lib, archive, ZolFormat::Tar }.itemsCount() == kItems % kItemsBeforeStartingOver );
+    CHECK( faults == 0 );
+}
+
 TEST_CASE( "Shared objects: views into an archive are refused on a temporary reader", "[lifetimes]" ) {
     CHECK( every_view_of< const ZolArchiveReader& > );
     CHECK( every_view_of< ZolArchiveReader& > );
@@ -257,6 +334,18 @@ TEST_CASE( "Shared objects: views into an archive are refused on a temporary rea
     CHECK_FALSE( any_view_of< ZolArchiveReader&& > );
     CHECK_FALSE( any_view_of< const ZolArchiveReader&& > );
     CHECK_FALSE( any_view_of< ZolInputArchive&& > );
+}
+
+TEST_CASE( "Shared objects: references into an object are refused on a temporary one", "[lifetimes]" ) {
+    CHECK( references_only_into_kept< const ZolArchiveReader&, ZolArchiveReader&&, ArchivePathOf, HandlerOf,
+                                      EngineArchiveOf, FormatOf, ExtractionFormatOf > );
+    CHECK( references_only_into_kept< const ZolInputArchive&, ZolInputArchive&&, ArchivePathOf, HandlerOf,
+                                      EngineArchiveOf > );
+    CHECK( references_only_into_kept< const ZolFileExtractor&, ZolFileExtractor&&, FormatOf, ExtractionFormatOf > );
+    CHECK( references_only_into_kept< const ZolArchiveWriter&, ZolArchiveWriter&&, FormatOf, CompressionFormatOf > );
+    CHECK( references_only_into_kept< const ZolMemCompressor&, ZolMemCompressor&&, FormatOf, CompressionFormatOf > );
+    CHECK( references_only_into_kept< const ZolAbstractArchiveHandler&, ZolAbstractArchiveHandler&&, FormatOf > );
+    CHECK( references_only_into_kept< const ZolException&, ZolException&&, FailedFilesOf > );
 }
 
 TEST_CASE( "Shared objects: getters give whole values while another thread sets them", "[lifetimes][threads]" ) {

@@ -17,10 +17,10 @@
 #include <malloc.h>
 #endif
 
-#if defined( __SANITIZE_ADDRESS__ )
+#if defined( __SANITIZE_ADDRESS__ ) || defined( __SANITIZE_THREAD__ )
 #define ZOLTA_TEST_SANITIZED_HEAP 1
 #elif defined( __has_feature )
-#if __has_feature( address_sanitizer )
+#if __has_feature( address_sanitizer ) || __has_feature( thread_sanitizer )
 #define ZOLTA_TEST_SANITIZED_HEAP 1
 #endif
 #endif
