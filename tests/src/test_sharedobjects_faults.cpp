@@ -317,7 +317,9 @@ TEST_CASE( "Shared objects: a derived writer's own use of its items waits for an
     while ( changing ) {
         std::vector< byte_t > archive;
         writer.writeOwnWay( archive );
-        faults += ZolArchiveReader{ lib, archive, ZolFormat::Tar }.itemsCount() < kItemsBeforeStartingOver ? 0 : 1;
+        // The list may be read between an add and the start over that follows it: a full list is
+        // sound, one past it is not.
+        faults += ZolArchiveReader{ lib, archive, ZolFormat::Tar }.itemsCount() <= kItemsBeforeStartingOver ? 0 : 1;
     }
     changer.join();
     std::vector< byte_t > archive;
