@@ -403,21 +403,34 @@ bool PackedPropertiesReader::find( ZolProperty property, PackedEntry& entry ) no
         const std::uint8_t first = *mPosition;
         const std::uint8_t gapField = ( first >> kGapShift ) & kLongGap;
         const std::uint8_t kind = first & kKindMask;
-        if ( gapField == kLongGap || kind == OtherKind || mNextId + gapField >= wanted ) {
+        if ( gapField == kLongGap || kind == OtherKind ) {
             next( entry );
             if ( entry.property >= property ) {
                 return entry.property == property;
             }
             continue;
         }
-        // An entry of the usual form before the wanted one: stepped over without being read.
+        // An entry of the usual form: stepped over, and read only once it is not before the
+        // wanted one.
+        const std::uint64_t id = mNextId + gapField;
         const std::uint8_t* position = mPosition + 1;
+        const std::uint8_t* reservedWords = nullptr;
         if ( ( first & kReservedWordsFlag ) != 0 ) {
+            reservedWords = position;
             skip_number( position );
         }
-        mNextId += gapField + 1U;
-        position = payload_end( kind, kKindTypes[ kind ], position );
-        mPosition = ( first & kLastEntryFlag ) != 0 ? nullptr : position;
+        const std::uint8_t* const end = payload_end( kind, kKindTypes[ kind ], position );
+        mNextId = id + 1;
+        mPosition = ( first & kLastEntryFlag ) != 0 ? nullptr : end;
+        if ( id >= wanted ) {
+            entry.property = static_cast< ZolProperty >( id );
+            entry.kind = kind;
+            entry.type = kKindTypes[ kind ];
+            entry.reservedWords = reservedWords;
+            entry.payload = position;
+            entry.end = end;
+            return id == wanted;
+        }
     }
     return false;
 }
