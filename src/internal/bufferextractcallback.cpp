@@ -75,10 +75,18 @@ void BufferExtractCallback::handBuffersOver() {
     for ( const auto& path : mDataIndices ) {
         ++uses[ path.second ];
     }
+    // Each item's buffer by its index, found once for all the paths that use it.
+    std::vector< std::vector< byte_t >* > dataOfIndex( uses.size(), nullptr );
+    for ( auto& data : mItemData ) {
+        if ( data.first < dataOfIndex.size() ) {
+            dataOfIndex[ data.first ] = &data.second;
+        }
+    }
     // The paths come in order: each one goes next to the one before in the caller's map.
     auto hint = mBuffers->begin();
     for ( const auto& path : mDataIndices ) {
-        std::vector< byte_t >& data = itemData( path.second );
+        std::vector< byte_t >& data =
+            dataOfIndex[ path.second ] != nullptr ? *dataOfIndex[ path.second ] : itemData( path.second );
         if ( --uses[ path.second ] == 0 ) {
             hint = mBuffers->insert_or_assign( hint, path.first, std::move( data ) ); // its last user
         } else {
