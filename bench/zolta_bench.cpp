@@ -2,9 +2,9 @@
 // process, in pairs that take turns going first: extraction to a folder of a flat tree and of
 // a deep one, from 7z and from tar, and of a tar whose consecutive files lie in different
 // folders ("7z x"), extraction to memory from 7z, tar and zip and of many tiny files
-// ("7z x -so"), listing from 1,001 to 500,500 items of 7z and zip ("7z l"), with what each side
-// produced compared, and the peak memory of extraction to memory and of listing. See
-// run_benchmark.sh.
+// ("7z x -so"), listing from 1,001 to 500,500 items of 7z, zip and tar ("7z l"), with what
+// each side produced compared, and the peak memory of extraction to memory and of listing
+// (the largest tar takes about 0.5 GB). See run_benchmark.sh.
 //
 //   zolta_bench run <work-dir> [engine] [pairs] [groups]   generate the data (once) and compare
 //                                                 (groups: all, or some of folder,memory,listing)
@@ -45,7 +45,7 @@ using namespace zolta;
 using namespace zolta::bench;
 
 constexpr const char* kDefaultEngine = "/usr/lib/p7zip/7z.so";
-constexpr const char* kDataVersion = "5"; // bump when the generated data changes
+constexpr const char* kDataVersion = "6"; // bump when the generated data changes
 constexpr int kFolderCount = 20;
 constexpr int kFilesPerFolder = 100; // 2,000 files
 constexpr std::size_t kFileSize = 100000; // about 200 MB in all
@@ -194,6 +194,8 @@ constexpr ListingSize kListingSizes[] = { { "many1k", 1, "1,001" },
                                           { "many100k", 100, "100,100" },
                                           { "many", kListFolderCount, "500,500" } };
 
+constexpr const char* kListingExtensions[] = { ".7z", ".zip", ".tar" };
+
 std::vector< std::string > first_list_folders( int count ) {
     std::vector< std::string > folders;
     for ( int folder = 0; folder < count; ++folder ) {
@@ -227,7 +229,7 @@ bool generate_data( const std::string& workDir ) {
                 make_ordered_tar( workDir, "roundrobin.tar", roundRobin ) &&
                 make_archive( workDir, "many50k.7z", first_list_folders( 50 ) );
     for ( const ListingSize& size : kListingSizes ) {
-        for ( const char* extension : { ".7z", ".zip" } ) {
+        for ( const char* extension : kListingExtensions ) {
             made = made && make_archive( workDir, size.name + std::string{ extension }, first_list_folders( size.folders ) );
         }
     }
@@ -420,7 +422,7 @@ bool per_item_case( const Workspace& space, const char* extension ) {
 bool listing_cases( const Workspace& space, int pairs ) {
     const ZoneFileTimeZone timeZone;
     bool met = true;
-    for ( const char* extension : { ".7z", ".zip" } ) {
+    for ( const char* extension : kListingExtensions ) {
         for ( const ListingSize& size : kListingSizes ) {
             met = listing_case( space, size, extension, pairs ) && met;
         }

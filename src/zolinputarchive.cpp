@@ -127,6 +127,20 @@ bool is_unvouched_empty_tar( IInArchive* archive,
     return unsigned_value( engine_archive_property( archive, ZolProperty::PhySize ) ) < *inputSize;
 }
 
+ZolException invalid_index( const char* message, std::uint32_t index ) {
+    return ZolException( message + std::to_string( index ), make_error_code( ZolError::InvalidIndex ) );
+}
+
+// The caller holds the lock.
+std::uint32_t engine_items_count( IInArchive* archive ) {
+    UInt32 count = 0;
+    const HRESULT result = archive->GetNumberOfItems( &count );
+    if ( result != S_OK ) {
+        throw ZolException( "Could not retrieve the number of items in the archive", make_hresult_code( result ) );
+    }
+    return count;
+}
+
 } // namespace
 
 ZolInputArchive::ConstIterator::ConstIterator( std::uint32_t itemIndex, const ZolInputArchive& archive ) noexcept
@@ -285,12 +299,7 @@ IInArchive* ZolInputArchive::engineArchive() const& noexcept {
 
 std::uint32_t ZolInputArchive::itemsCount() const {
     const auto lock = lockAccess();
-    UInt32 count = 0;
-    const HRESULT result = mInArchive->GetNumberOfItems( &count );
-    if ( result != S_OK ) {
-        throw ZolException( "Could not retrieve the number of items in the archive", make_hresult_code( result ) );
-    }
-    return count;
+    return engine_items_count( mInArchive.get() );
 }
 
 ZolPropVariant ZolInputArchive::archiveProperty( ZolProperty property ) const {
@@ -305,8 +314,11 @@ ZolPropVariant ZolInputArchive::archiveProperty( ZolProperty property ) const {
 
 ZolPropVariant ZolInputArchive::itemProperty( std::uint32_t index, ZolProperty property ) const {
     const auto lock = lockAccess();
-    // The engine's handlers read their item tables unchecked.
-    checkIndex( index, "Cannot get a property of the item at the index " );
+    // The engine's handlers read their item tables unchecked. Checked under the lock already
+    // held: items are read one property at a time, and a second lock would cost as much again.
+    if ( index >= engine_items_count( mInArchive.get() ) ) {
+        throw invalid_index( "Cannot get a property of the item at the index ", index );
+    }
     ZolPropVariant value;
     const HRESULT result = mInArchive->GetProperty( index, static_cast< PROPID >( property ), &value );
     if ( FAILED( result ) ) {
@@ -331,7 +343,7 @@ ZolPropVariant ZolInputArchive::itemProperty( std::uint32_t index, ZolProperty p
 
 void ZolInputArchive::checkIndex( std::uint32_t index, const char* message ) const {
     if ( index >= itemsCount() ) {
-        throw ZolException( message + std::to_string( index ), make_error_code( ZolError::InvalidIndex ) );
+        throw invalid_index( message, index );
     }
 }
 

@@ -60,8 +60,7 @@ ComPtr< ISequentialOutStream > BufferExtractCallback::mappedItemStream( UInt32 i
     if ( *dataIndex != index ) {
         return {}; // a link holds no data of its own
     }
-    // The engine asks for the items in index order: each new buffer goes at the end.
-    std::vector< byte_t >& data = mItemData.emplace_hint( mItemData.end(), index, std::vector< byte_t >{} )->second;
+    std::vector< byte_t >& data = newItemData( index );
     prepare_buffer( data, item.size() );
     return buffer_stream( data );
 }
@@ -76,10 +75,18 @@ void BufferExtractCallback::handBuffersOver() {
     for ( const auto& path : mDataIndices ) {
         ++uses[ path.second ];
     }
+    // Each item's buffer by its index, found once for all the paths that use it.
+    std::vector< std::vector< byte_t >* > dataOfIndex( uses.size(), nullptr );
+    for ( auto& data : mItemData ) {
+        if ( data.first < dataOfIndex.size() ) {
+            dataOfIndex[ data.first ] = &data.second;
+        }
+    }
     // The paths come in order: each one goes next to the one before in the caller's map.
     auto hint = mBuffers->begin();
     for ( const auto& path : mDataIndices ) {
-        std::vector< byte_t >& data = mItemData[ path.second ];
+        std::vector< byte_t >& data =
+            dataOfIndex[ path.second ] != nullptr ? *dataOfIndex[ path.second ] : itemData( path.second );
         if ( --uses[ path.second ] == 0 ) {
             hint = mBuffers->insert_or_assign( hint, path.first, std::move( data ) ); // its last user
         } else {
@@ -87,6 +94,22 @@ void BufferExtractCallback::handBuffersOver() {
         }
         ++hint;
     }
+}
+
+std::vector< byte_t >& BufferExtractCallback::newItemData( UInt32 index ) {
+    if ( mItemData.empty() || mItemData.back().first < index ) {
+        return mItemData.emplace_back( index, std::vector< byte_t >{} ).second;
+    }
+    return itemData( index );
+}
+
+std::vector< byte_t >& BufferExtractCallback::itemData( UInt32 index ) {
+    const auto found = std::lower_bound( mItemData.begin(), mItemData.end(), index,
+                                         []( const auto& data, UInt32 wanted ) { return data.first < wanted; } );
+    if ( found != mItemData.end() && found->first == index ) {
+        return found->second;
+    }
+    return mOtherItemData[ index ];
 }
 
 void BufferExtractCallback::finishExtraction( bool succeeded ) {

@@ -4,6 +4,7 @@
 #include "internal/extractcallback.hpp"
 #include "internal/hardlinkitem.hpp"
 
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -29,11 +30,21 @@ class BufferExtractCallback final : public ExtractCallback {
 
     void handBuffersOver();
 
+    // The buffer of the item at the index, made empty when new.
+    std::vector< byte_t >& newItemData( UInt32 index );
+
+    // The buffer made for the item at the index (an empty one if none was).
+    std::vector< byte_t >& itemData( UInt32 index );
+
     std::vector< byte_t >* mBuffer;
     std::map< tstring, std::vector< byte_t > >* mBuffers;
     std::vector< byte_t > mExtractedItem;
     HardLinkResolver mHardLinks;
-    std::map< UInt32, std::vector< byte_t > > mItemData;  // by the index of the item holding it
+    // By the index of the item holding it. The engine asks for the items in index order: each
+    // new buffer goes at the end of the deque, which keeps the others in place; a buffer asked
+    // out of that order goes to the map.
+    std::deque< std::pair< UInt32, std::vector< byte_t > > > mItemData;
+    std::map< UInt32, std::vector< byte_t > > mOtherItemData;
     std::map< tstring, UInt32 > mDataIndices;              // item path to the index holding its data
 };
 

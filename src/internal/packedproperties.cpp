@@ -155,6 +155,20 @@ StringForm string_form( BSTR string ) noexcept {
     return { Utf8, length, size };
 }
 
+// Most names are ASCII: their header is known from the length alone, and the bytes are
+// checked while they are copied. Null when a character is not ASCII (nothing is kept then).
+std::uint8_t* put_ascii_string( std::uint8_t* out, BSTR string, std::size_t length ) noexcept {
+    out = put_number( out, ( static_cast< std::uint64_t >( length ) << 2U ) | Utf8 );
+    for ( std::size_t index = 0; index < length; ++index ) {
+        const auto character = static_cast< std::uint32_t >( string[ index ] );
+        if ( character >= 0x80 ) {
+            return nullptr;
+        }
+        out[ index ] = static_cast< std::uint8_t >( character );
+    }
+    return out + length;
+}
+
 std::uint8_t* put_string( std::uint8_t* out, BSTR string, const StringForm& form ) noexcept {
     out = put_number( out, ( static_cast< std::uint64_t >( form.size ) << 2U ) | form.mode );
     switch ( form.mode ) {
@@ -265,12 +279,14 @@ void PackedPropertiesWriter::add( ZolProperty property, const ZolPropVariant& va
     const bool hasReservedWords = value.wReserved1 != 0 || value.wReserved2 != 0 || value.wReserved3 != 0;
     const std::uint8_t kind = kind_of( value );
     const std::uint8_t gapField = gap < kLongGap ? static_cast< std::uint8_t >( gap ) : kLongGap;
-    const StringForm form = kind == StringKind ? string_form( value.bstrVal ) : StringForm{};
+    // A string's bytes take at most its stored size, in UTF-8 as raw.
+    const std::size_t stringBytes =
+        kind == StringKind && value.bstrVal != nullptr ? SysStringByteLen( value.bstrVal ) : 0;
 
     // The first byte, the gap, the reserved words, the type and the value (or string header).
     constexpr std::size_t kMaxEntrySize = 1 + 4 * kMaxNumberSize;
-    if ( mBuffer.size() - mSize < kMaxEntrySize + form.size ) {
-        grow( kMaxEntrySize + form.size );
+    if ( mBuffer.size() - mSize < kMaxEntrySize + stringBytes ) {
+        grow( kMaxEntrySize + stringBytes );
     }
     std::uint8_t* const start = mBuffer.data() + mSize;
     std::uint8_t* out = start;
@@ -286,7 +302,14 @@ void PackedPropertiesWriter::add( ZolProperty property, const ZolPropVariant& va
     if ( kind == OtherKind ) {
         out = put_number( out, value.vt );
     }
-    out = kind == StringKind ? put_string( out, value.bstrVal, form ) : put_payload( out, kind, value );
+    if ( kind != StringKind ) {
+        out = put_payload( out, kind, value );
+    } else {
+        std::uint8_t* const ascii = stringBytes % sizeof( OLECHAR ) == 0 && value.bstrVal != nullptr
+                                        ? put_ascii_string( out, value.bstrVal, stringBytes / sizeof( OLECHAR ) )
+                                        : nullptr;
+        out = ascii != nullptr ? ascii : put_string( out, value.bstrVal, string_form( value.bstrVal ) );
+    }
     mLastEntry = mSize;
     mSize += static_cast< std::size_t >( out - start );
 }
@@ -380,21 +403,34 @@ bool PackedPropertiesReader::find( ZolProperty property, PackedEntry& entry ) no
         const std::uint8_t first = *mPosition;
         const std::uint8_t gapField = ( first >> kGapShift ) & kLongGap;
         const std::uint8_t kind = first & kKindMask;
-        if ( gapField == kLongGap || kind == OtherKind || mNextId + gapField >= wanted ) {
+        if ( gapField == kLongGap || kind == OtherKind ) {
             next( entry );
             if ( entry.property >= property ) {
                 return entry.property == property;
             }
             continue;
         }
-        // An entry of the usual form before the wanted one: stepped over without being read.
+        // An entry of the usual form: stepped over, and read only once it is not before the
+        // wanted one.
+        const std::uint64_t id = mNextId + gapField;
         const std::uint8_t* position = mPosition + 1;
+        const std::uint8_t* reservedWords = nullptr;
         if ( ( first & kReservedWordsFlag ) != 0 ) {
+            reservedWords = position;
             skip_number( position );
         }
-        mNextId += gapField + 1U;
-        position = payload_end( kind, kKindTypes[ kind ], position );
-        mPosition = ( first & kLastEntryFlag ) != 0 ? nullptr : position;
+        const std::uint8_t* const end = payload_end( kind, kKindTypes[ kind ], position );
+        mNextId = id + 1;
+        mPosition = ( first & kLastEntryFlag ) != 0 ? nullptr : end;
+        if ( id >= wanted ) {
+            entry.property = static_cast< ZolProperty >( id );
+            entry.kind = kind;
+            entry.type = kKindTypes[ kind ];
+            entry.reservedWords = reservedWords;
+            entry.payload = position;
+            entry.end = end;
+            return id == wanted;
+        }
     }
     return false;
 }

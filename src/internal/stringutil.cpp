@@ -1,5 +1,6 @@
 #include "stringutil.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -217,10 +218,18 @@ tstring from_engine_string( const wchar_t* engineString, std::size_t size ) {
         return result;
     }
     result.reserve( size );
-    for ( std::size_t index = 0; index < size; ++index ) {
+    // Names and paths are mostly ASCII: their leading ASCII run is copied in one go.
+    std::size_t asciiRun = 0;
+    while ( asciiRun < size && static_cast< char32_t >( engineString[ asciiRun ] ) < 0x80 ) {
+        ++asciiRun;
+    }
+    result.resize( asciiRun );
+    std::transform( engineString, engineString + asciiRun, result.begin(),
+                    []( wchar_t character ) { return static_cast< char >( character ); } );
+    for ( std::size_t index = asciiRun; index < size; ++index ) {
         const auto character = static_cast< char32_t >( engineString[ index ] );
         if ( character < 0x80 ) {
-            result.push_back( static_cast< char >( character ) ); // names and paths are mostly ASCII
+            result.push_back( static_cast< char >( character ) );
             continue;
         }
         if ( is_byte_escape( character ) ) {
