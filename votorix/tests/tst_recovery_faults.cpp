@@ -71,6 +71,7 @@ private slots:
     void instancesKilledOrEndedKeepTheirCopies();
     void emptyLockOfAKilledStartIsTakenOver();
     void unreadableCopyIsSetAsideOnce();
+    void setAsideNeverWritesOverATakenName();
     void foreignOrOpenFoldersAreNeverUsed_data();
     void foreignOrOpenFoldersAreNeverUsed();
 
@@ -291,6 +292,35 @@ void TestRecoveryFaults::unreadableCopyIsSetAsideOnce()
     QTest::qWait(100);
     QVERIFY(answers.unexpected.isEmpty());
     QVERIFY(answers.titles.isEmpty());
+}
+
+// Another instance may take a name between any look and the write: links that lead nowhere
+// stand for names taken so, which a look for an existing file does not see.
+void TestRecoveryFaults::setAsideNeverWritesOverATakenName()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/non-ripristinati";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    make_private_dir(folder);
+    const QString elsewhere = environment->path("presa-altrove");
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList links;
+    for (int second = 0; second < 5; ++second) {
+        links << folder + "/temp-" + now.addSecs(second).toString("yyyyMMdd-HHmmss") + ".xml";
+        QVERIFY(QFile::link(elsewhere + QString::number(second), links.last()));
+    }
+    write_bytes(SettingsManager::tempFileName(), "<regx><broken");
+
+    QString error;
+    const QString path = WorkingCopy::setAside(&error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    QVERIFY(!links.contains(path));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(file_bytes(path), QByteArray("<regx><broken"));
+    QVERIFY(QFileInfo(path).fileName().endsWith("-2.xml"));
+    for (int second = 0; second < 5; ++second)
+        QVERIFY(!QFileInfo::exists(elsewhere + QString::number(second)));
+    QVERIFY(QDir(folder).removeRecursively());
 }
 
 void TestRecoveryFaults::foreignOrOpenFoldersAreNeverUsed_data()
