@@ -90,17 +90,39 @@ int create_beside(const QString& target, QByteArray& name)
     return -1;
 }
 
+// The file made with the given extra open flags, written whole or removed again; errno
+// stays the reason of a failed open.
+QString write_file(const QString& path, const QByteArray& content, bool toDisk, int flags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    if (fd < 0) {
+        const int reason = errno;
+        const QString error = system_reason(reason);
+        errno = reason;
+        return error;
+    }
+    const QString error = write_and_close(fd, content, toDisk);
+    if (!error.isEmpty()) {
+        ::unlink(name.constData());
+        errno = 0;
+    }
+    return error;
+}
+
 } // namespace
 
 QString SafeFile::write(const QString& path, const QByteArray& content, bool toDisk)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return system_reason(errno);
-    const QString error = write_and_close(fd, content, toDisk);
-    if (!error.isEmpty())
-        ::unlink(name.constData());
+    return write_file(path, content, toDisk, O_TRUNC);
+}
+
+QString SafeFile::create(const QString& path, const QByteArray& content, bool toDisk, bool* taken)
+{
+    errno = 0;
+    const QString error = write_file(path, content, toDisk, O_EXCL);
+    if (taken)
+        *taken = !error.isEmpty() && errno == EEXIST;
     return error;
 }
 

@@ -17,6 +17,9 @@ public:
     // Writes the content into the file at path, made anew. With toDisk the call returns only
     // once the content has reached the disk.
     static QString write(const QString& path, const QByteArray& content, bool toDisk);
+    // As write, but only into a file that did not exist yet (nor a link of that name): taken
+    // tells whether the name was the reason of a failure.
+    static QString create(const QString& path, const QByteArray& content, bool toDisk, bool* taken = nullptr);
 
     // Puts the content in place of the file at path (or of the file a link there points to)
     // in one rename of a new file written beside it, after it has reached the disk: on any

@@ -90,15 +90,26 @@ QString set_aside_folder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/non-ripristinati");
 }
 
-// A name no copy set aside before has taken.
-QString set_aside_name(const QString& folder)
+const int max_set_aside_names = 1000;
+
+// The copy in a file of its own made exclusively, so that instances setting copies aside in
+// the same second never write over each other's: the first takes the plain name of the
+// moment, later ones a number after it. Returns the name, empty with the error on failure.
+QString write_set_aside(const QString& folder, const QByteArray& content, QString* error)
 {
     const QString stem = folder + QStringLiteral("/temp-")
                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = stem + QStringLiteral(".xml");
-    for (int number = 2; QFileInfo::exists(name); ++number)
-        name = stem + QLatin1Char('-') + QString::number(number) + QStringLiteral(".xml");
-    return name;
+    for (int number = 1; number <= max_set_aside_names; ++number) {
+        const QString name = stem + (number == 1 ? QString() : QLatin1Char('-') + QString::number(number))
+                             + QStringLiteral(".xml");
+        bool taken = false;
+        *error = SafeFile::create(name, content, true, &taken);
+        if (error->isEmpty())
+            return name;
+        if (!taken)
+            return QString();
+    }
+    return QString();
 }
 
 } // namespace
@@ -172,9 +183,8 @@ QString WorkingCopy::setAside(QString* error)
         return QString();
     }
     const QByteArray content = copy.readAll();
-    const QString name = set_aside_name(folder);
-    *error = SafeFile::write(name, content, true);
-    if (!error->isEmpty())
+    const QString name = write_set_aside(folder, content, error);
+    if (name.isEmpty())
         return QString();
     remove();
     return name;

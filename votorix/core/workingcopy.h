@@ -28,7 +28,7 @@ public:
     static QString protectionMarkName();
     // Brings the next copy left by an instance that ended without closing its document into
     // this instance's place (this instance's own left-over copy first), with its protection
-    // mark; false when none is left. The folder it came from goes.
+    // mark; false when none is left. The instance folder it came from goes.
     static bool takeNextLeftover();
     // Moves the working copy out of the way of later starts into a private folder of the
     // user's data, where it stays for the user; returns its new path, or an empty one with

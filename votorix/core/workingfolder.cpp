@@ -56,18 +56,31 @@ QString per_user_name(const QString& base)
     return shared_name(base) + QLatin1Char('-') + QString::number(::geteuid());
 }
 
+QString unique_prefix(const QString& base)
+{
+    return QFileInfo(per_user_name(base)).fileName() + QLatin1Char('-');
+}
+
+// The folders of a name of their own that former runs made (or anyone planted).
+QStringList made_user_folders(const QString& base)
+{
+    QStringList paths;
+    const QStringList names = QDir(base).entryList({ unique_prefix(base) + QStringLiteral("??????") },
+                                                   QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                                   QDir::Name);
+    for (const QString& name : names)
+        paths << base + QLatin1Char('/') + name;
+    return paths;
+}
+
 // A private folder of a name of its own: the one a former run made, else a new one.
 QString unique_user_folder(const QString& base)
 {
-    const QString prefix = QFileInfo(per_user_name(base)).fileName() + QLatin1Char('-');
-    const QStringList made = QDir(base).entryList({ prefix + QStringLiteral("??????") },
-                                                  QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                                  QDir::Name);
-    for (const QString& name : made) {
-        const QString path = base + QLatin1Char('/') + name;
+    for (const QString& path : made_user_folders(base)) {
         if (is_private(QFile::encodeName(path), false))
             return path;
     }
+    const QString prefix = unique_prefix(base);
     QByteArray pattern = QFile::encodeName(base + QLatin1Char('/') + prefix + QStringLiteral("XXXXXX"));
     if (::mkdtemp(pattern.data()) != nullptr)
         return QFile::decodeName(pattern);
@@ -195,6 +208,54 @@ QString instance_folder(UserFolder& folder)
     return instance.path;
 }
 
+bool is_instance_folder(const QString& path)
+{
+    return QFileInfo(path).fileName().startsWith(QLatin1String(own_folder_pattern));
+}
+
+bool holds_copy(const QString& folder)
+{
+    const QFileInfo copy(folder + QLatin1Char('/') + WorkingFolder::copyName());
+    return copy.isFile() && !copy.isSymLink();
+}
+
+QStringList instance_folders_in(const QString& folder)
+{
+    QStringList paths;
+    const QStringList names = QDir(folder).entryList({ own_folder_pattern + QStringLiteral("*") },
+                                                     QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QString& name : names)
+        paths << folder + QLatin1Char('/') + name;
+    return paths;
+}
+
+// Every private folder a start may have chosen as the user's, but the current one: what lies
+// in a folder others may write to could be theirs.
+QStringList former_user_folders(const QString& base, const QString& current)
+{
+    QStringList paths;
+    for (const QString& path : QStringList{ shared_name(base), per_user_name(base) } + made_user_folders(base)) {
+        if (path != current && is_private(QFile::encodeName(path), false))
+            paths << path;
+    }
+    return paths;
+}
+
+// Takes the lock of a left-over folder for this instance, so that no other start takes it
+// too; false for this instance's own folder, one claimed already, one that is not private
+// and one whose instance still runs.
+bool claim(const QString& path, const QString& own,
+           std::map<QString, std::unique_ptr<InstanceLock>>& claimed)
+{
+    if (path == own || claimed.count(path) != 0 || !is_private(QFile::encodeName(path), false))
+        return false;
+    auto lock = std::make_unique<InstanceLock>(path + lock_name);
+    if (!lock->tryLock())
+        return false;
+    claimed[path] = std::move(lock);
+    return true;
+}
+
 } // namespace
 
 QString WorkingFolder::path()
@@ -216,18 +277,19 @@ QString WorkingFolder::claimLeftover()
     UserFolder& folder = current_user_folder();
     const QString own = instance_folder(folder);
     auto& claimed = folder.instance.claimedLeftovers;
-    const QFileInfoList candidates = QDir(folder.path).entryInfoList({ own_folder_pattern + QStringLiteral("*") },
-                                                                     QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                                     QDir::Name);
-    for (const QFileInfo& candidate : candidates) {
-        const QString path = candidate.absoluteFilePath();
-        if (path == own || claimed.count(path) != 0 || !is_private(QFile::encodeName(path), false))
-            continue;
-        auto lock = std::make_unique<InstanceLock>(path + lock_name);
-        if (!lock->tryLock())
-            continue;  // its instance still runs
-        claimed[path] = std::move(lock);
-        return path;
+    for (const QString& path : instance_folders_in(folder.path)) {
+        if (claim(path, own, claimed))
+            return path;
+    }
+    // The user's other private folders, chosen by an earlier start when this one was not
+    // free, may still hold what an instance left there.
+    for (const QString& former : former_user_folders(system_temp_path(), folder.path)) {
+        if (holds_copy(former) && claim(former, own, claimed))
+            return former;
+        for (const QString& path : instance_folders_in(former)) {
+            if (claim(path, own, claimed))
+                return path;
+        }
     }
     return QString();
 }
@@ -238,7 +300,14 @@ void WorkingFolder::removeLeftover(const QString& folder)
     const auto found = claimed.find(folder);
     if (found == claimed.end())
         return;
-    QDir(folder).removeRecursively();
+    if (is_instance_folder(folder)) {
+        QDir(folder).removeRecursively();
+    } else {
+        // A user folder keeps the folders of other instances and may be chosen again.
+        const QString copy = folder + QLatin1Char('/') + copyName();
+        for (const QString& suffix : { QString(), QStringLiteral(".protected"), QStringLiteral(".part") })
+            QFile::remove(copy + suffix);
+    }
     claimed.erase(found);
 }
 

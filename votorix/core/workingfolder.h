@@ -24,8 +24,11 @@ public:
     static void release();
     // Claims the folder of the next instance that ended without giving its folder up (its
     // lock is free), so that no other start takes it too; empty when there is none left.
+    // The user's other private folders that an earlier start chose are looked into too: one
+    // holding a copy, and the instance folders inside.
     static QString claimLeftover();
-    // Removes a claimed left-over folder with everything in it.
+    // Removes a claimed left-over instance folder with everything in it; of a claimed user
+    // folder only the working copy goes.
     static void removeLeftover(const QString& folder);
     // Whether path is a real directory of the user's own closed to everyone else, after
     // making it when missing. An own directory that others may read but not write is

@@ -71,8 +71,11 @@ private slots:
     void instancesKilledOrEndedKeepTheirCopies();
     void emptyLockOfAKilledStartIsTakenOver();
     void unreadableCopyIsSetAsideOnce();
+    void setAsideNeverWritesOverATakenName();
     void foreignOrOpenFoldersAreNeverUsed_data();
     void foreignOrOpenFoldersAreNeverUsed();
+    void copiesInFormerFoldersAreOffered_data();
+    void copiesInFormerFoldersAreOffered();
 
 private:
     QString writeSample(const QString& name, const QString& subject);
@@ -293,6 +296,35 @@ void TestRecoveryFaults::unreadableCopyIsSetAsideOnce()
     QVERIFY(answers.titles.isEmpty());
 }
 
+// Another instance may take a name between any look and the write: links that lead nowhere
+// stand for names taken so, which a look for an existing file does not see.
+void TestRecoveryFaults::setAsideNeverWritesOverATakenName()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/non-ripristinati";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    make_private_dir(folder);
+    const QString elsewhere = environment->path("presa-altrove");
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList links;
+    for (int second = 0; second < 5; ++second) {
+        links << folder + "/temp-" + now.addSecs(second).toString("yyyyMMdd-HHmmss") + ".xml";
+        QVERIFY(QFile::link(elsewhere + QString::number(second), links.last()));
+    }
+    write_bytes(SettingsManager::tempFileName(), "<regx><broken");
+
+    QString error;
+    const QString path = WorkingCopy::setAside(&error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    QVERIFY(!links.contains(path));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(file_bytes(path), QByteArray("<regx><broken"));
+    QVERIFY(QFileInfo(path).fileName().endsWith("-2.xml"));
+    for (int second = 0; second < 5; ++second)
+        QVERIFY(!QFileInfo::exists(elsewhere + QString::number(second)));
+    QVERIFY(QDir(folder).removeRecursively());
+}
+
 void TestRecoveryFaults::foreignOrOpenFoldersAreNeverUsed_data()
 {
     QTest::addColumn<bool>("anotherUsers");
@@ -333,6 +365,65 @@ void TestRecoveryFaults::foreignOrOpenFoldersAreNeverUsed()
     QCOMPARE(first_subject(window), QString("Musica"));
     for (const QString& folder : planted)
         QCOMPARE(file_bytes(folder + "/temp.xml"), document_xml("Piantato"));
+}
+
+void TestRecoveryFaults::copiesInFormerFoldersAreOffered_data()
+{
+    const QString perUser = QString("VXTemp-%1").arg(::geteuid());
+    QTest::addColumn<QString>("former");
+    QTest::addColumn<QString>("copyFolder");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("per-user folder") << perUser << perUser << 0700 << false << true;
+    QTest::newRow("folder of a name of its own") << perUser + "-a1B2c3" << perUser + "-a1B2c3" << 0700 << false
+                                                 << true;
+    QTest::newRow("instance folder inside") << perUser << perUser + "/instance-Ended" << 0700 << false << true;
+    QTest::newRow("held by a running instance") << perUser << perUser << 0700 << true << false;
+    QTest::newRow("open to others") << perUser << perUser << 0755 << false << false;
+    QTest::newRow("instance folder inside one open to others")
+            << perUser << perUser + "/instance-Ended" << 0755 << false << false;
+}
+
+// The teacher last worked in another folder of the user's (another user's "VXTemp" stood in
+// the way then); now "VXTemp" is free and chosen, and the copy left there is still offered.
+void TestRecoveryFaults::copiesInFormerFoldersAreOffered()
+{
+    QFETCH(QString, former);
+    QFETCH(QString, copyFolder);
+    QFETCH(int, mode);
+    QFETCH(bool, held);
+    QFETCH(bool, offered);
+    const QString temp = freshTempPath(QString("former-%1").arg(QTest::currentDataTag()));
+    make_private_dir(temp + "/VXTemp");
+    QVERIFY(QDir().mkpath(temp + "/" + copyFolder));
+    QCOMPARE(::chmod(QFile::encodeName(temp + "/" + copyFolder).constData(), 0700), 0);
+    QCOMPARE(::chmod(QFile::encodeName(temp + "/" + former).constData(), mode_t(mode)), 0);
+    const QString copy = temp + "/" + copyFolder + "/temp.xml";
+    write_bytes(copy, document_xml("Storia"));
+    QLockFile running(temp + "/" + former + "/votorix.lock");
+    if (held)
+        QVERIFY(running.tryLock(0));
+
+    {
+        ModalAnswerer answers;
+        answers.button(QMessageBox::Yes);
+        MainWindow window;
+        QCOMPARE(QDir::cleanPath(SettingsManager::tempDir()), temp + "/VXTemp");
+        if (offered) {
+            QVERIFY(answers.done());
+            QCOMPARE(answers.titles, QStringList{ "Crash" });
+            QCOMPARE(first_subject(window), QString("Storia"));
+            QVERIFY(!QFileInfo::exists(copy));
+        } else {
+            QTest::qWait(100);
+            QVERIFY(answers.titles.isEmpty());
+            QCOMPARE(file_bytes(copy), document_xml("Storia"));
+        }
+        QVERIFY(answers.unexpected.isEmpty());
+    }
+    running.unlock();
+    QVERIFY(QDir(temp).removeRecursively());
 }
 
 QTEST_MAIN(TestRecoveryFaults)
