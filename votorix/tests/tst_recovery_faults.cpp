@@ -335,5 +335,5 @@ void TestRecoveryFaults::foreignOrOpenFoldersAreNeverUsed()
         QCOMPARE(file_bytes(folder + "/temp.xml"), document_xml("Piantato"));
 }
 
-QTEST_MAIN(TestRecoveryFaults)
+WINDOW_TEST_MAIN(TestRecoveryFaults)
 #include "tst_recovery_faults.moc"

@@ -652,5 +652,5 @@ void TestTextsFaults::exampleChartTitleWholeOnFirstShow()
     QVERIFY(QFontMetrics(title->font()).horizontalAdvance(drawn.last()) <= title->rect().width());
 }
 
-QTEST_MAIN(TestTextsFaults)
+WINDOW_TEST_MAIN(TestTextsFaults)
 #include "tst_texts_faults.moc"
