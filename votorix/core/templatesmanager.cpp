@@ -8,6 +8,11 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 
 const QString template_suffix = QStringLiteral(".regm");
@@ -21,6 +26,14 @@ QString subject_from_line(QString line)
     line.remove(line_start);
     line.remove(line_end);
     return line;
+}
+
+// Gives the system's reason for the error when reason is given; always false.
+bool failed_for(int error, QString* reason)
+{
+    if (reason)
+        *reason = QString::fromLocal8Bit(std::strerror(error));
+    return false;
 }
 
 } // namespace
@@ -77,10 +90,10 @@ void TemplatesManager::addTemplate(QString name, bool isDefault)
     templateMap.insert(name, isDefault);
 }
 
-bool TemplatesManager::deleteTemplate(QString name)
+bool TemplatesManager::deleteTemplate(QString name, QString* reason)
 {
-    if (!QFile::remove(templateFile(name)))
-        return false;
+    if (::unlink(QFile::encodeName(templateFile(name)).constData()) != 0)
+        return failed_for(errno, reason);
     // A user's copy only hid the built-in template of its name, which now shows again.
     if (QFileInfo::exists(SettingsManager::templateDir() + name + template_suffix))
         templateMap.insert(name, true);
@@ -89,15 +102,19 @@ bool TemplatesManager::deleteTemplate(QString name)
     return true;
 }
 
-bool TemplatesManager::renameTemplate(QString oldName, QString newName)
+bool TemplatesManager::renameTemplate(QString oldName, QString newName, QString* reason)
 {
-    if (!templateMap.contains(oldName) || !isValidName(newName) || isReservedName(newName))
-        return false;
+    if (!templateMap.contains(oldName))
+        return failed_for(ENOENT, reason);
+    if (!isValidName(newName) || isReservedName(newName))
+        return failed_for(EINVAL, reason);
     const bool isDefault = templateMap.value(oldName);
     const QString oldFile = templateFile(oldName);
     const QString newFile = QFileInfo(oldFile).absolutePath() + QLatin1Char('/') + newName + template_suffix;
-    if (templateMap.contains(newName) || QFileInfo::exists(newFile) || !QFile::rename(oldFile, newFile))
-        return false;
+    if (templateMap.contains(newName) || QFileInfo::exists(newFile))
+        return failed_for(EEXIST, reason);
+    if (std::rename(QFile::encodeName(oldFile).constData(), QFile::encodeName(newFile).constData()) != 0)
+        return failed_for(errno, reason);
     templateMap.remove(oldName);
     templateMap.insert(newName, isDefault);
     return true;

@@ -28,11 +28,13 @@ public:
     // Map only; touches no file.
     static void addTemplate(QString name, bool isDefault);
     // Removes the file and, only when that succeeded, the map entry; a built-in template
-    // that the removed user's copy had replaced takes its place again.
-    static bool deleteTemplate(QString name);
+    // that the removed user's copy had replaced takes its place again. On failure the
+    // system's reason goes to reason when it is given.
+    static bool deleteTemplate(QString name, QString* reason = nullptr);
     // Renames the file first and moves the map entry only when that succeeded; refuses a
-    // new name that is taken, reserved or not a valid template name.
-    static bool renameTemplate(QString oldName, QString newName);
+    // new name that is taken, reserved or not a valid template name. On failure the
+    // system's reason goes to reason when it is given.
+    static bool renameTemplate(QString oldName, QString newName, QString* reason = nullptr);
 
     // A name that can be a file name in the template directory: not empty, no path
     // separator, no NUL, no leading dot.

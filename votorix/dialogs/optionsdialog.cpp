@@ -347,10 +347,11 @@ void OptionsDialog::on_pushButton_9_clicked()
         QMessageBox::critical(nullptr, QStringLiteral("Errore!"), TemplateDialog::invalidNameText(), QMessageBox::Ok);
         return;
     }
-    if (!TemplatesManager::renameTemplate(oldName, newName))
+    QString reason;
+    if (!TemplatesManager::renameTemplate(oldName, newName, &reason))
         QMessageBox::critical(nullptr, QStringLiteral("Errore!"),
                               QStringLiteral("Impossibile rinominare il modello \"") + oldName
-                                      + QStringLiteral("\".\nVerificare se si hanno i permessi necessari."),
+                                      + QStringLiteral("\".\n") + reason,
                               QMessageBox::Ok);
     updateTemplateList();
 }
@@ -362,10 +363,11 @@ void OptionsDialog::on_pushButton_6_clicked()
         if (!item || !item->isSelected())
             continue;
         const QString name = item->text();
-        if (!TemplatesManager::deleteTemplate(name))
+        QString reason;
+        if (!TemplatesManager::deleteTemplate(name, &reason))
             QMessageBox::critical(nullptr, QStringLiteral("Errore"),
                                   QStringLiteral("Impossibile eliminare il template \"") + name
-                                          + QStringLiteral("\".\nVerificare se si hanno i permessi necessari."),
+                                          + QStringLiteral("\".\n") + reason,
                                   QMessageBox::Ok);
     }
     updateTemplateList();

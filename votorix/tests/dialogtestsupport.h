@@ -50,7 +50,9 @@ T* child(QWidget* parent, const char* name)
     int main(int argc, char* argv[])                                                                                   \
     {                                                                                                                  \
         use_private_home();                                                                                            \
-        QApplication app(argc, argv);                                                                                  \
+        /* The test program's own arguments are no documents for the main window to open. */                          \
+        int programOnly = 1;                                                                                           \
+        QApplication app(programOnly, argv);                                                                           \
         QApplication::setOrganizationName(QStringLiteral("Votorix"));                                                  \
         QApplication::setApplicationName(QStringLiteral("Votorix"));                                                   \
         TestClass test;                                                                                                \

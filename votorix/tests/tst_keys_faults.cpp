@@ -188,5 +188,5 @@ void TestKeysFaults::startPageButtonsPressedByEnter()
     QCOMPARE(shown, QStringList{opened});
 }
 
-QTEST_MAIN(TestKeysFaults)
+WINDOW_TEST_MAIN(TestKeysFaults)
 #include "tst_keys_faults.moc"

@@ -635,5 +635,5 @@ void TestMainWindow::recoveredProtectedDocumentStaysProtected()
     QCOMPARE(message_of_open(saved), QString("Errore nell'estrazione del file: password necessaria!"));
 }
 
-QTEST_MAIN(TestMainWindow)
+WINDOW_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -19,7 +19,15 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 QDoubleSpinBox* spin(QWidget* dialog, const QString& name)
 {
@@ -109,6 +117,8 @@ private slots:
     void renameTemplate();
     void renameRefusals_data();
     void renameRefusals();
+    void renameFailureGivesTheSystemsReason_data();
+    void renameFailureGivesTheSystemsReason();
     void deleteReportsEachFailure();
     void createTemplate();
 };
@@ -489,6 +499,38 @@ void TestOptionsDialog::renameRefusals()
     QCOMPARE(QDir(SettingsManager::localTemplateDir()).entryList(QDir::Files).size(), 2);
 }
 
+void TestOptionsDialog::renameFailureGivesTheSystemsReason_data()
+{
+    QTest::addColumn<QString>("oldName");
+    QTest::addColumn<int>("error");
+    QTest::newRow("its file gone") << "Senza file" << ENOENT;
+    // By a folder of that name, which the list does not show.
+    QTest::newRow("new name taken on disk") << "Vecchio" << EEXIST;
+}
+
+void TestOptionsDialog::renameFailureGivesTheSystemsReason()
+{
+    QFETCH(QString, oldName);
+    QFETCH(int, error);
+    make_template("Vecchio");
+    TemplatesManager::addTemplate("Senza file", false);
+    if (error == EEXIST)
+        QVERIFY(QDir().mkpath(SettingsManager::localTemplateDir() + QStringLiteral("Nuovo.regm")));
+    OptionsDialog dialog;
+    select_templates(&dialog, { oldName });
+    ModalAnswerer answers;
+    answers.dialog<QInputDialog>([](QInputDialog* input) {
+        input->setTextValue(QStringLiteral("Nuovo"));
+        input->accept();
+    });
+    answers.box();
+    button(&dialog, "pushButton_9")->click();
+    QVERIFY(answers.done());
+    QCOMPARE(answers.texts, QStringList{ "Impossibile rinominare il modello \"" + oldName + "\".\n" + reason(error) });
+    QCOMPARE(table_names(&dialog), (QStringList{ "Vecchio", "Senza file" }));
+    QVERIFY(local_exists("Vecchio"));
+}
+
 void TestOptionsDialog::deleteReportsEachFailure()
 {
     make_template("Uno");
@@ -501,8 +543,7 @@ void TestOptionsDialog::deleteReportsEachFailure()
     button(&dialog, "pushButton_6")->click();
     QVERIFY(answers.done());
     QCOMPARE(answers.titles, QStringList{ "Errore" });
-    QCOMPARE(answers.texts, QStringList{ "Impossibile eliminare il template \"Senza file\".\n"
-                                         "Verificare se si hanno i permessi necessari." });
+    QCOMPARE(answers.texts, QStringList{ "Impossibile eliminare il template \"Senza file\".\n" + reason(ENOENT) });
     QCOMPARE(table_names(&dialog), (QStringList{ "Senza file", "Due" }));
     QVERIFY(!local_exists("Uno"));
     QVERIFY(local_exists("Due"));

@@ -426,5 +426,5 @@ void TestRecoveryFaults::copiesInFormerFoldersAreOffered()
     QVERIFY(QDir(temp).removeRecursively());
 }
 
-QTEST_MAIN(TestRecoveryFaults)
+WINDOW_TEST_MAIN(TestRecoveryFaults)
 #include "tst_recovery_faults.moc"

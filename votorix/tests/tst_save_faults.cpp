@@ -198,9 +198,17 @@ void TestSaveFaults::leftoversStayWhileAnotherInstanceRuns()
     QVERIFY(QFileInfo(work + QStringLiteral("/pack-InUse1")).isDir());
 }
 
+// Every check starts from the default options in the usual store, whatever the one before it
+// saved or changed (a start file would be opened by the next window).
 void TestSaveFaults::init()
 {
     qputenv("TMPDIR", QFile::encodeName(environment->path(QStringLiteral("tmp"))));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, environment->path(QStringLiteral("settings")));
+    QFile::remove(QSettings(QSettings::IniFormat, QSettings::UserScope, appinfo::organizationName,
+                            appinfo::applicationName).fileName());
+    SettingsManager::restoreDefaults();
+    settings::checkupdates = false;
+    QVERIFY(SettingsManager::saveSettings());
 }
 
 void TestSaveFaults::documentOnAFullDiskStaysAsItWas()
@@ -293,7 +301,7 @@ void TestSaveFaults::archiveThatCannotBeWrittenKeepsTheOldFile()
     QVERIFY2(message.startsWith(QStringLiteral("Errore nel salvataggio del file: ")), qPrintable(message));
     QCOMPARE(file_bytes(path), before);
     QCOMPARE(document->status(), Unsaved);
-    const QRegularExpression mine(QStringLiteral("limite|\\.part$"));
+    const QRegularExpression mine(QStringLiteral("^limite\\.regx|\\.part$"));
     QCOMPARE(entries(QFileInfo(path).absolutePath()).filter(mine), QStringList{ "limite.regx" });
 }
 
@@ -699,5 +707,5 @@ void TestSaveFaults::failuresGiveTheSystemsReason()
     QVERIFY(!QFile::exists(SettingsManager::localTemplateDir() + QStringLiteral("Perso.regm")));
 }
 
-QTEST_MAIN(TestSaveFaults)
+WINDOW_TEST_MAIN(TestSaveFaults)
 #include "tst_save_faults.moc"

@@ -162,5 +162,5 @@ void TestTermination::unansweredRecoveryKeepsTheLeftOverCopy()
     QCoreApplication::exec();
 }
 
-QTEST_MAIN(TestTermination)
+WINDOW_TEST_MAIN(TestTermination)
 #include "tst_termination.moc"

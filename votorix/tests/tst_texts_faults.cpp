@@ -23,6 +23,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -546,10 +547,35 @@ void TestTextsFaults::averagesInWordsShownWhole()
                 cut << QString("%1 in column %2").arg(item->text()).arg(column);
         }
     }
+    // The headers and every name shorter than the column's usual width are whole too; only a
+    // longer name is elided, with its tooltip.
+    const QHeaderView* header = table->horizontalHeader();
+    const int headerMargin = 2 * table->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QString text = table->horizontalHeaderItem(column)->text();
+        if (header->fontMetrics().horizontalAdvance(text) + headerMargin > header->sectionSize(column))
+            cut << QString("header %1").arg(text);
+    }
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* name = table->item(row, 0);
+        const int needed = table->fontMetrics().horizontalAdvance(name->text()) + 6;
+        if (name->text() != long_subject && needed > table->columnWidth(0))
+            cut << name->text();
+    }
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
-    // The subject's name gives way, elided with its tooltip.
-    QVERIFY(table->columnWidth(0) > 0);
-    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    QCOMPARE(table->item(1, 0)->toolTip(), long_subject);
+    // What does not fit beside the names is reached by scrolling.
+    QScrollBar* scroll = table->horizontalScrollBar();
+    scroll->setValue(scroll->maximum());
+    const QRect media = table->visualItemRect(table->item(0, table->columnCount() - 1));
+    const int viewport = table->viewport()->width();
+    QVERIFY2(media.left() >= 0 && media.right() < viewport,
+             qPrintable(QString("Media at %1..%2 of %3").arg(media.left()).arg(media.right()).arg(viewport)));
+    // In digits the table fits its width again, the names at their usual width.
+    window->generalWidget->findChild<QCheckBox*>("wordAvgBox")->setChecked(false);
+    QApplication::processEvents();
+    QCOMPARE(scroll->maximum(), 0);
+    QCOMPARE(table->columnWidth(0), 130);
 }
 
 void TestTextsFaults::largeCountsShownWhole_data()
@@ -626,5 +652,5 @@ void TestTextsFaults::exampleChartTitleWholeOnFirstShow()
     QVERIFY(QFontMetrics(title->font()).horizontalAdvance(drawn.last()) <= title->rect().width());
 }
 
-QTEST_MAIN(TestTextsFaults)
+WINDOW_TEST_MAIN(TestTextsFaults)
 #include "tst_texts_faults.moc"

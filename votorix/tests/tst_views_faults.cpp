@@ -424,5 +424,5 @@ void TestViewsFaults::cursorRestoredWhenOpeningFails()
     QVERIFY(!QGuiApplication::overrideCursor());
 }
 
-QTEST_MAIN(TestViewsFaults)
+WINDOW_TEST_MAIN(TestViewsFaults)
 #include "tst_views_faults.moc"

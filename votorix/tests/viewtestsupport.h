@@ -29,6 +29,20 @@
 #include <functional>
 #include <memory>
 
+// The window opens the document named first on its command line; a test program's own
+// arguments (test functions, data tags, options) name none, so the application is shown only
+// the program's name and the tests alone read the rest. Otherwise as QTEST_MAIN.
+#define WINDOW_TEST_MAIN(TestClass)                                                                                    \
+    int main(int argc, char* argv[])                                                                                   \
+    {                                                                                                                  \
+        int programOnly = 1;                                                                                           \
+        QApplication app(programOnly, argv);                                                                           \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
+
 // Points the working directory, the settings store and the data locations into one
 // temporary directory, and turns the start-up update check off.
 class ViewTestEnvironment

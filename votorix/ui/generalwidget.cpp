@@ -24,6 +24,14 @@ const int subjectColumnWidth = 130;
 const int typeMasks[] = {1, 2, 4, 7};
 // The school months from September to June, as calendar months.
 const int schoolMonths[] = {9, 10, 11, 12, 1, 2, 3, 4, 5, 6};
+
+// What a header section needs to show its caption whole (no sort indicator is ever shown).
+int header_text_width(const QHeaderView* header, int column)
+{
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QVariant caption = header->model()->headerData(column, Qt::Horizontal);
+    return header->fontMetrics().horizontalAdvance(caption.toString()) + 2 * margin;
+}
 } // namespace
 
 GeneralWidget::GeneralWidget(QWidget* parent)
@@ -43,6 +51,9 @@ void GeneralWidget::initUI()
     ui->subjectsTable->setColumnWidth(0, subjectColumnWidth);
     // Row i must stay subject i: renaming and deleting address subjects by row.
     ui->subjectsTable->setSortingEnabled(false);
+    // Averages in words may need more than the table's width: it then slides by pixels, just
+    // as far as needed, not by whole columns.
+    ui->subjectsTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     Plot* plot = ui->generalPlot;
     plot->setTitle("Media Scolastica nel corso dell'Anno");
@@ -68,32 +79,45 @@ void GeneralWidget::initUI()
 void GeneralWidget::fitAverageColumns()
 {
     // Every average whole, in digits or in words (the widest, QUATTRO, bold in "Media"), with
-    // room kept for the scroll bar; the subject's name takes what is left (it has a tooltip).
+    // room kept for the scroll bar. The subject's name takes what is left, but never less than
+    // its header and the names need (up to its usual width, beyond which a name is elided with
+    // its tooltip): where that is not enough, the table scrolls sideways.
     QTableWidget* table = ui->subjectsTable;
+    QHeaderView* header = table->horizontalHeader();
     const bool words = ui->wordAvgBox->isChecked();
     const QStringList texts = words ? Mark::intNames : QStringList{QStringLiteral("***"), QStringLiteral("0.00")};
     const int padding = GuiUtil::cellTextPadding(table);
-    const auto needed = [table, &texts, padding](const QFont& font, int column) {
+    const auto needed = [header, &texts, padding](const QFont& font, int column) {
         const QFontMetrics metrics(font);
-        int width = table->horizontalHeader()->defaultSectionSize() - padding;
+        int width = header->defaultSectionSize() - padding;
         for (const QString& text : texts)
             width = qMax(width, metrics.horizontalAdvance(text));
-        if (const QTableWidgetItem* header = table->horizontalHeaderItem(column))
-            width = qMax(width, table->horizontalHeader()->fontMetrics().horizontalAdvance(header->text()));
-        return width + padding;
+        return qMax(width + padding, header_text_width(header, column));
     };
     const int lastColumn = table->columnCount() - 1;
     int averages = 0;
-    for (int column = 1; column < lastColumn; ++column) {
-        table->setColumnWidth(column, needed(table->font(), column));
+    for (int column = 1; column <= lastColumn; ++column) {
+        QFont font = table->font();
+        if (column == lastColumn)
+            font.setWeight(75);
+        table->setColumnWidth(column, needed(font, column));
         averages += table->columnWidth(column);
     }
-    QFont bold = table->font();
-    bold.setWeight(75);
-    averages += needed(bold, lastColumn);
     const int scrollBar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
     const int room = table->width() - 2 * table->frameWidth() - scrollBar;
-    table->setColumnWidth(0, qMin(subjectColumnWidth, room - averages));
+    table->setColumnWidth(0, qMax(subjectColumnMinimum(), qMin(subjectColumnWidth, room - averages)));
+}
+
+int GeneralWidget::subjectColumnMinimum() const
+{
+    QTableWidget* table = ui->subjectsTable;
+    const QFontMetrics metrics(table->font());
+    const int padding = GuiUtil::cellTextPadding(table);
+    int width = header_text_width(table->horizontalHeader(), 0);
+    const int count = document ? document->subjectsCount() : 0;
+    for (int row = 0; row < count; ++row)
+        width = qMax(width, metrics.horizontalAdvance(document->subjectAt(row)->name()) + padding);
+    return qMin(width, subjectColumnWidth);
 }
 
 void GeneralWidget::updateDocument(RegxDocument* document)

@@ -62,6 +62,8 @@ signals:
 private:
     static bool checkedSubjectName(const QString& text, QString& name);
     void fitAverageColumns();
+    // What the subject column needs for its header and names, at most its usual width.
+    int subjectColumnMinimum() const;
     void fillRow(int row);
     QString termText() const;
 
