@@ -20,7 +20,9 @@ enum struct OverwriteMode {
 
 // Progress reports; the engine may call them from its worker threads.
 using TotalCallback = std::function< void( std::uint64_t totalSize ) >;
-// Returns false to stop the operation.
+// Returns false to stop the operation, which then throws ZolException (E_ABORT). A folder
+// extraction stopped so keeps the files completed before, removes the one being written and
+// restores no symbolic link, since links are made once every item is written.
 using ProgressCallback = std::function< bool( std::uint64_t processedSize ) >;
 // The in-archive path of the item about to be processed.
 using FileCallback = std::function< void( const tstring& itemPath ) >;

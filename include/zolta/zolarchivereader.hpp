@@ -14,6 +14,7 @@ namespace zolta {
 
 // Opens one archive at construction (from a path, the caller's buffer or stream) and reads,
 // tests and extracts it. The library, and a buffer or stream input, must outlive the reader.
+// The engine seeks in its input: a stream that cannot seek (a pipe) does not open.
 // An archive path holding a zero byte is refused (ZolError::InvalidArchivePath), never opened up
 // to that byte; so is an editor's.
 class ZolArchiveReader final : public ZolAbstractArchiveOpener, public ZolInputArchive {
