@@ -809,9 +809,30 @@ void append_attribute_letters( std::string& out, std::uint32_t attributes ) {
     }
 }
 
+// The local time of the last second printed: an archive's items mostly share a few seconds,
+// and converting each one would cost more than the rest of its lines.
+class LocalSecondText {
+  public:
+    void append( std::string& out, const ZolPropVariant& time ) {
+        const FILETIME fileTime = time.getFileTime();
+        const std::uint64_t seconds =
+            ( ( static_cast< std::uint64_t >( fileTime.dwHighDateTime ) << 32U ) | fileTime.dwLowDateTime ) / 10000000ULL;
+        if ( mText.empty() || seconds != mSeconds ) {
+            mText.clear();
+            append_local_time( mText, time );
+            mSeconds = seconds;
+        }
+        out += mText;
+    }
+
+  private:
+    std::uint64_t mSeconds = 0;
+    std::string mText;
+};
+
 // Local time to the 100 ns the engine keeps, to the second where the archive keeps no more.
-void append_precise_local_time( std::string& out, const ZolPropVariant& time ) {
-    append_local_time( out, time );
+void append_precise_local_time( std::string& out, const ZolPropVariant& time, LocalSecondText& seconds ) {
+    seconds.append( out, time );
     constexpr unsigned kSecondPrecision = 1; // Unix seconds
     constexpr unsigned kDosPrecision = 2;    // two seconds
     constexpr unsigned kDigitsBase = 16;     // a count of decimal digits after it
@@ -834,7 +855,7 @@ void append_precise_local_time( std::string& out, const ZolPropVariant& time ) {
     append_digits( out, fraction, static_cast< int >( digits ) );
 }
 
-void append_detail_value( std::string& out, ZolProperty id, const ZolPropVariant& value ) {
+void append_detail_value( std::string& out, ZolProperty id, const ZolPropVariant& value, LocalSecondText& seconds ) {
     if ( value.isEmpty() ) {
         return;
     }
@@ -845,7 +866,7 @@ void append_detail_value( std::string& out, ZolProperty id, const ZolPropVariant
     } else if ( value.isFileTime() ) {
         const FILETIME fileTime = value.getFileTime();
         if ( fileTime.dwLowDateTime != 0 || fileTime.dwHighDateTime != 0 ) { // none kept: blank
-            append_precise_local_time( out, value );
+            append_precise_local_time( out, value, seconds );
         }
     } else if ( id == ZolProperty::CRC ) {
         append_hex( out, value.getUInt32() );
@@ -875,20 +896,29 @@ int list_item_details( const std::string& archive, const std::string& engine ) {
     for ( const NamedProperty& detail : printed ) {
         isPrinted[ static_cast< std::size_t >( detail.id ) ] = true;
     }
+    std::vector< std::string > labels;
+    for ( const NamedProperty& detail : printed ) {
+        labels.push_back( detail.name + std::string{ " = " } );
+    }
+    LocalSecondText seconds;
     const auto items = reader.items();
     std::string out = "----------\n";
     for ( const auto& item : items ) {
-        for ( const NamedProperty& detail : printed ) {
-            out += detail.name;
-            out += " = ";
-            append_detail_value( out, detail.id, item.propertyValue( detail.id ) );
+        const auto properties = item.itemProperties(); // read once: each lookup would scan them
+        for ( std::size_t row = 0; row < printed.size(); ++row ) {
+            const NamedProperty& detail = printed[ row ];
+            out += labels[ row ];
+            const auto found = properties.find( detail.id );
+            if ( found != properties.end() ) {
+                append_detail_value( out, detail.id, found->second, seconds );
+            }
             out += '\n';
         }
-        for ( const auto& property : item.itemProperties() ) {
+        for ( const auto& property : properties ) {
             if ( !isPrinted[ static_cast< std::size_t >( property.first ) ] ) {
                 append_detail_name( out, property.first );
                 out += " = ";
-                append_detail_value( out, property.first, property.second );
+                append_detail_value( out, property.first, property.second, seconds );
                 out += '\n';
             }
         }
