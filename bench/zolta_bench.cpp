@@ -839,7 +839,7 @@ void append_precise_local_time( std::string& out, const ZolPropVariant& time, Lo
     unsigned digits = 7;
     if ( time.wReserved1 == kSecondPrecision || time.wReserved1 == kDosPrecision ) {
         digits = 0;
-    } else if ( time.wReserved1 > kDigitsBase && time.wReserved1 <= kDigitsBase + 9 ) {
+    } else if ( time.wReserved1 >= kDigitsBase && time.wReserved1 <= kDigitsBase + 9 ) {
         digits = std::min( 7U, static_cast< unsigned >( time.wReserved1 - kDigitsBase ) );
     }
     if ( digits == 0 ) {
