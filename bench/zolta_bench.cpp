@@ -2,15 +2,17 @@
 // process, in pairs that take turns going first: extraction to a folder of a flat tree and of
 // a deep one, from 7z and from tar, and of a tar whose consecutive files lie in different
 // folders ("7z x"), extraction to memory from 7z, tar and zip and of many tiny files
-// ("7z x -so"), listing from 1,001 to 500,500 items of 7z, zip and tar ("7z l"), with what
-// each side produced compared, and the peak memory of extraction to memory and of listing
-// (the largest tar takes about 0.5 GB). See run_benchmark.sh.
+// ("7z x -so"), listing from 1,001 to 500,500 items of 7z, zip and tar ("7z l") and every
+// property of them from 7z and zip ("7z l -slt"), with what each side produced compared, and
+// the peak memory of extraction to memory and of listing (the largest tar takes about 0.5 GB).
+// See run_benchmark.sh.
 //
 //   zolta_bench run <work-dir> [engine] [pairs] [groups]   generate the data (once) and compare
 //                                                 (groups: all, or some of folder,memory,listing)
 //   zolta_bench extract-dir <archive> <out-dir> [engine]   a .tar as tar, anything else as 7z
 //   zolta_bench extract-mem <archive> [engine]    every file's contents in turn on stdout
 //   zolta_bench list <archive> [engine]           the columns of "7z l"
+//   zolta_bench list-details <archive> [engine]   every listed property, as "7z l -slt"
 //   zolta_bench list-timing <archive> [engine]    microseconds per item of items()
 //   zolta_bench list-check <archive>...           items() against a scan of every id, each
 //                                                 archive as every format that opens it
@@ -195,6 +197,7 @@ constexpr ListingSize kListingSizes[] = { { "many1k", 1, "1,001" },
                                           { "many", kListFolderCount, "500,500" } };
 
 constexpr const char* kListingExtensions[] = { ".7z", ".zip", ".tar" };
+constexpr const char* kDetailExtensions[] = { ".7z", ".zip" }; // every property, as "7z l -slt"
 
 std::vector< std::string > first_list_folders( int count ) {
     std::vector< std::string > folders;
@@ -268,6 +271,64 @@ bool same_item_lines( const fs::path& ours, const fs::path& theirs, std::string&
     if ( mismatch.first != ourLines.end() || mismatch.second != theirLines.end() ) {
         difference = "\"" + ( mismatch.first != ourLines.end() ? *mismatch.first : std::string{} ) + "\" against \"" +
                      ( mismatch.second != theirLines.end() ? *mismatch.second : std::string{} ) + "\"";
+        return false;
+    }
+    return true;
+}
+
+// The next item of a "7z l -slt" listing: its lines up to the blank one after them.
+bool next_detail_block( std::istream& listing, std::vector< std::string >& lines ) {
+    lines.clear();
+    std::string line;
+    while ( std::getline( listing, line ) && !line.empty() ) {
+        lines.push_back( line );
+    }
+    return !lines.empty();
+}
+
+bool skip_to_items( std::istream& listing ) {
+    std::string line;
+    while ( std::getline( listing, line ) ) {
+        if ( line == "----------" ) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Item by item, the lines the command line prints must open ours, which go on with the listed
+// properties it does not show.
+bool same_detail_lines( const fs::path& ours, const fs::path& theirs, std::string& difference ) {
+    std::ifstream ourFile{ ours };
+    std::ifstream theirFile{ theirs };
+    if ( !skip_to_items( ourFile ) || !skip_to_items( theirFile ) ) {
+        difference = "no item listed";
+        return false;
+    }
+    std::vector< std::string > ourLines;
+    std::vector< std::string > theirLines;
+    std::size_t items = 0;
+    for ( ;; ) {
+        const bool ourItem = next_detail_block( ourFile, ourLines );
+        const bool theirItem = next_detail_block( theirFile, theirLines );
+        if ( !ourItem && !theirItem ) {
+            break;
+        }
+        if ( ourItem != theirItem ) {
+            difference = std::to_string( items ) + " items listed, then only by " + ( ourItem ? "zolta" : "7z l -slt" );
+            return false;
+        }
+        const auto mismatch = std::mismatch( theirLines.begin(), theirLines.end(), ourLines.begin(), ourLines.end() );
+        if ( mismatch.first != theirLines.end() ) {
+            difference = "item " + std::to_string( items ) + ": \"" +
+                         ( mismatch.second != ourLines.end() ? *mismatch.second : std::string{} ) + "\" against \"" +
+                         *mismatch.first + "\"";
+            return false;
+        }
+        ++items;
+    }
+    if ( items == 0 ) {
+        difference = "no item listed";
         return false;
     }
     return true;
@@ -393,6 +454,23 @@ bool listing_case( const Workspace& space, const ListingSize& size, const char* 
            met;
 }
 
+// Every listed property of every item printed from items() as "7z l -slt" prints them,
+// against "7z l -slt", for the formats whose printed properties are known.
+bool details_case( const Workspace& space, const ListingSize& size, const char* extension, int pairs ) {
+    const std::string archive = space.path( size.name + std::string{ extension } );
+    const std::string ours = space.path( "details_zolta.out" );
+    const std::string theirs = space.path( "details_cli.out" );
+    PairOptions options;
+    options.pairs = pairs;
+    options.check = [ & ]( std::string& difference ) { return same_detail_lines( ours, theirs, difference ); };
+    const auto runs = run_pairs( { "zolta", { space.self, "list-details", archive, space.engine }, ours },
+                                 { "7z l -slt", { "7z", "l", "-slt", archive }, theirs }, options );
+    fs::remove( ours );
+    fs::remove( theirs );
+    const std::string name = std::string{ "every property " } + size.label + " " + ( extension + 1 );
+    return report_times( name, "7z l -slt", runs, kListingTimeGoal );
+}
+
 double microseconds_per_item( const Workspace& space, const std::string& archive ) {
     const std::string output = space.path( "timing.out" );
     require_success( run_program( { space.self, "list-timing", archive, space.engine }, {}, output ), "list-timing" );
@@ -427,6 +505,11 @@ bool listing_cases( const Workspace& space, int pairs ) {
             met = listing_case( space, size, extension, pairs ) && met;
         }
         met = per_item_case( space, extension ) && met;
+    }
+    for ( const char* extension : kDetailExtensions ) {
+        for ( const ListingSize& size : kListingSizes ) {
+            met = details_case( space, size, extension, pairs ) && met;
+        }
     }
     return met;
 }
@@ -618,6 +701,237 @@ int list_items( const std::string& archive, const std::string& engine ) {
     return std::fflush( stdout ) == 0 ? 0 : 1;
 }
 
+void append_number( std::string& out, std::uint64_t number ) {
+    char digits[ 20 ];
+    std::size_t count = 0;
+    do {
+        digits[ sizeof( digits ) - ++count ] = static_cast< char >( '0' + number % 10 );
+        number /= 10;
+    } while ( number != 0 );
+    out.append( digits + sizeof( digits ) - count, count );
+}
+
+// One line of "7z l -slt": a property id and the name it is printed under.
+struct NamedProperty {
+    ZolProperty id;
+    const char* name;
+};
+
+// The item properties "7z l -slt" prints, in its order, for the formats of the listing table:
+// every one the handler declares, blank where the item has no value.
+constexpr NamedProperty kSevenZipDetails[] = {
+    { ZolProperty::Path, "Path" },        { ZolProperty::Size, "Size" },         { ZolProperty::PackSize, "Packed Size" },
+    { ZolProperty::MTime, "Modified" },   { ZolProperty::Attrib, "Attributes" }, { ZolProperty::CRC, "CRC" },
+    { ZolProperty::Encrypted, "Encrypted" }, { ZolProperty::Method, "Method" }, { ZolProperty::Block, "Block" } };
+
+constexpr NamedProperty kZipDetails[] = {
+    { ZolProperty::Path, "Path" },           { ZolProperty::IsDir, "Folder" },
+    { ZolProperty::Size, "Size" },           { ZolProperty::PackSize, "Packed Size" },
+    { ZolProperty::MTime, "Modified" },      { ZolProperty::CTime, "Created" },
+    { ZolProperty::ATime, "Accessed" },      { ZolProperty::Attrib, "Attributes" },
+    { ZolProperty::Encrypted, "Encrypted" }, { ZolProperty::Comment, "Comment" },
+    { ZolProperty::CRC, "CRC" },             { ZolProperty::Method, "Method" },
+    { ZolProperty::Characts, "Characteristics" }, { ZolProperty::HostOS, "Host OS" },
+    { ZolProperty::UnpackVer, "Version" },   { ZolProperty::VolumeIndex, "Volume Index" },
+    { ZolProperty::Offset, "Offset" } };
+
+constexpr NamedProperty kOtherDetails[] = { { ZolProperty::Path, "Path" } };
+
+// Names for the listed properties printed after those: as other formats' listings name them,
+// else by id.
+constexpr NamedProperty kExtraDetailNames[] = {
+    { ZolProperty::IsDir, "Folder" }, { ZolProperty::IsAnti, "Anti" }, { ZolProperty::PosixAttrib, "Mode" } };
+
+void append_detail_name( std::string& out, ZolProperty id ) {
+    for ( const NamedProperty& named : kExtraDetailNames ) {
+        if ( named.id == id ) {
+            out += named.name;
+            return;
+        }
+    }
+    out += "Property ";
+    append_number( out, static_cast< std::uint32_t >( id ) );
+}
+
+template< std::size_t count >
+std::vector< NamedProperty > details_of( const NamedProperty ( &table )[ count ] ) {
+    return { table, table + count };
+}
+
+std::vector< NamedProperty > printed_details( const ZolInFormat& format ) {
+    if ( format == ZolFormat::SevenZip ) {
+        return details_of( kSevenZipDetails );
+    }
+    if ( format == ZolFormat::Zip ) {
+        return details_of( kZipDetails );
+    }
+    return details_of( kOtherDetails );
+}
+
+void append_hex( std::string& out, std::uint32_t number ) {
+    static const char kHexDigits[] = "0123456789ABCDEF";
+    for ( int shift = 28; shift >= 0; shift -= 4 ) {
+        out += kHexDigits[ ( number >> static_cast< unsigned >( shift ) ) & 0xFU ];
+    }
+}
+
+// As "ls -l" shows a mode: the kind, then read, write and run for owner, group and others.
+void append_mode( std::string& out, std::uint32_t mode ) {
+    static const char kKinds[] = "?pc?d?b?-?l?s???";
+    out += kKinds[ ( mode >> 12U ) & 0xFU ];
+    const char* const letters = "rwxrwxrwx";
+    for ( int bit = 0; bit < 9; ++bit ) {
+        out += ( mode & ( 0400U >> static_cast< unsigned >( bit ) ) ) != 0 ? letters[ bit ] : '-';
+    }
+    const auto mark = [ &out, mode ]( std::size_t position, std::uint32_t flag, char set ) {
+        const bool runs = out[ position ] != '-';
+        if ( ( mode & flag ) != 0 ) {
+            out[ position ] = runs ? set : static_cast< char >( set - 'a' + 'A' );
+        }
+    };
+    const std::size_t start = out.size() - 10;
+    mark( start + 3, 04000U, 's' );
+    mark( start + 6, 02000U, 's' );
+    mark( start + 9, 01000U, 't' );
+}
+
+// The letters of the set attribute bits, then the Unix mode when the high half holds one.
+void append_attribute_letters( std::string& out, std::uint32_t attributes ) {
+    static const char kLetters[] = "RHS8DAdNTsLCOIE";
+    for ( unsigned bit = 0; bit < sizeof( kLetters ) - 1; ++bit ) {
+        if ( ( attributes & ( 1U << bit ) ) != 0 ) {
+            out += kLetters[ bit ];
+        }
+    }
+    if ( ( attributes & 0x8000U ) != 0 ) {
+        out += ' ';
+        append_mode( out, attributes >> 16U );
+    }
+}
+
+// The local time of the last second printed: an archive's items mostly share a few seconds,
+// and converting each one would cost more than the rest of its lines.
+class LocalSecondText {
+  public:
+    void append( std::string& out, const ZolPropVariant& time ) {
+        const FILETIME fileTime = time.getFileTime();
+        const std::uint64_t seconds =
+            ( ( static_cast< std::uint64_t >( fileTime.dwHighDateTime ) << 32U ) | fileTime.dwLowDateTime ) / 10000000ULL;
+        if ( mText.empty() || seconds != mSeconds ) {
+            mText.clear();
+            append_local_time( mText, time );
+            mSeconds = seconds;
+        }
+        out += mText;
+    }
+
+  private:
+    std::uint64_t mSeconds = 0;
+    std::string mText;
+};
+
+// Local time to the 100 ns the engine keeps, to the second where the archive keeps no more.
+void append_precise_local_time( std::string& out, const ZolPropVariant& time, LocalSecondText& seconds ) {
+    seconds.append( out, time );
+    constexpr unsigned kSecondPrecision = 1; // Unix seconds
+    constexpr unsigned kDosPrecision = 2;    // two seconds
+    constexpr unsigned kDigitsBase = 16;     // a count of decimal digits after it
+    unsigned digits = 7;
+    if ( time.wReserved1 == kSecondPrecision || time.wReserved1 == kDosPrecision ) {
+        digits = 0;
+    } else if ( time.wReserved1 >= kDigitsBase && time.wReserved1 <= kDigitsBase + 9 ) {
+        digits = std::min( 7U, static_cast< unsigned >( time.wReserved1 - kDigitsBase ) );
+    }
+    if ( digits == 0 ) {
+        return;
+    }
+    const FILETIME fileTime = time.getFileTime();
+    const std::uint64_t ticks = ( static_cast< std::uint64_t >( fileTime.dwHighDateTime ) << 32U ) | fileTime.dwLowDateTime;
+    unsigned fraction = static_cast< unsigned >( ticks % 10000000ULL );
+    for ( unsigned dropped = digits; dropped < 7; ++dropped ) {
+        fraction /= 10;
+    }
+    out += '.';
+    append_digits( out, fraction, static_cast< int >( digits ) );
+}
+
+void append_detail_value( std::string& out, ZolProperty id, const ZolPropVariant& value, LocalSecondText& seconds ) {
+    if ( value.isEmpty() ) {
+        return;
+    }
+    if ( value.isString() ) {
+        out += value.getString();
+    } else if ( value.isBool() ) {
+        out += value.getBool() ? '+' : '-';
+    } else if ( value.isFileTime() ) {
+        const FILETIME fileTime = value.getFileTime();
+        if ( fileTime.dwLowDateTime != 0 || fileTime.dwHighDateTime != 0 ) { // none kept: blank
+            append_precise_local_time( out, value, seconds );
+        }
+    } else if ( id == ZolProperty::CRC ) {
+        append_hex( out, value.getUInt32() );
+    } else if ( id == ZolProperty::Attrib ) {
+        append_attribute_letters( out, value.getUInt32() );
+    } else if ( id == ZolProperty::PosixAttrib ) {
+        append_mode( out, value.getUInt32() );
+    } else if ( value.isInt8() || value.isInt16() || value.isInt32() || value.isInt64() ) {
+        const std::int64_t number = value.getInt64();
+        if ( number < 0 ) {
+            out += '-';
+        }
+        append_number( out, number < 0 ? 0 - static_cast< std::uint64_t >( number ) : static_cast< std::uint64_t >( number ) );
+    } else {
+        append_number( out, value.getUInt64() );
+    }
+}
+
+// Every listed property of every item, as "7z l -slt" prints them after its "----------" line:
+// first those it shows for the format, in its order, then the others the item holds, by id.
+int list_item_details( const std::string& archive, const std::string& engine ) {
+    const ZoltaLibrary lib{ engine };
+    const ZolInFormat& format = format_of( archive );
+    const ZolArchiveReader reader{ lib, archive, format };
+    const std::vector< NamedProperty > printed = printed_details( format );
+    std::vector< bool > isPrinted( static_cast< std::size_t >( kLastListedProperty ) + 1, false );
+    for ( const NamedProperty& detail : printed ) {
+        isPrinted[ static_cast< std::size_t >( detail.id ) ] = true;
+    }
+    std::vector< std::string > labels;
+    for ( const NamedProperty& detail : printed ) {
+        labels.push_back( detail.name + std::string{ " = " } );
+    }
+    LocalSecondText seconds;
+    const auto items = reader.items();
+    std::string out = "----------\n";
+    for ( const auto& item : items ) {
+        const auto properties = item.itemProperties(); // read once: each lookup would scan them
+        for ( std::size_t row = 0; row < printed.size(); ++row ) {
+            const NamedProperty& detail = printed[ row ];
+            out += labels[ row ];
+            const auto found = properties.find( detail.id );
+            if ( found != properties.end() ) {
+                append_detail_value( out, detail.id, found->second, seconds );
+            }
+            out += '\n';
+        }
+        for ( const auto& property : properties ) {
+            if ( !isPrinted[ static_cast< std::size_t >( property.first ) ] ) {
+                append_detail_name( out, property.first );
+                out += " = ";
+                append_detail_value( out, property.first, property.second, seconds );
+                out += '\n';
+            }
+        }
+        out += '\n';
+        if ( out.size() > ( 1U << 16 ) ) {
+            std::fwrite( out.data(), 1, out.size(), stdout );
+            out.clear();
+        }
+    }
+    std::fwrite( out.data(), 1, out.size(), stdout );
+    return std::fflush( stdout ) == 0 ? 0 : 1;
+}
+
 // The median of five runs of items() on one opened archive.
 int time_listing( const std::string& archive, const std::string& engine ) {
     const ZoltaLibrary lib{ engine };
@@ -728,6 +1042,9 @@ int main( int argc, char** argv ) {
         if ( mode == "list" && argc >= 3 ) {
             return list_items( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
         }
+        if ( mode == "list-details" && argc >= 3 ) {
+            return list_item_details( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
+        }
         if ( mode == "list-check" && argc >= 3 ) {
             return check_listings( argc, argv, 2 );
         }
@@ -742,6 +1059,7 @@ int main( int argc, char** argv ) {
               << "       " << argv[ 0 ] << " extract-dir <archive> <out-dir> [engine]\n"
               << "       " << argv[ 0 ] << " extract-mem <archive> [engine]\n"
               << "       " << argv[ 0 ] << " list <archive> [engine]\n"
+              << "       " << argv[ 0 ] << " list-details <archive> [engine]\n"
               << "       " << argv[ 0 ] << " list-timing <archive> [engine]\n"
               << "       " << argv[ 0 ] << " list-check <archive>...\n";
     return 2;

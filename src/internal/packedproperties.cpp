@@ -182,18 +182,44 @@ std::uint8_t* put_string( std::uint8_t* out, BSTR string, const StringForm& form
     }
 }
 
+[[noreturn]] void throw_string_allocation_failed() {
+    throw ZolException( "Could not allocate memory for ZolPropVariant string",
+                        std::make_error_code( std::errc::not_enough_memory ) );
+}
+
+bool is_ascii( const std::uint8_t* text, std::size_t size ) noexcept {
+    return std::all_of( text, text + size, []( std::uint8_t character ) { return character < 0x80U; } );
+}
+
+// Names, paths and methods are mostly ASCII: each byte is its own character, written straight
+// into the string the value holds, with no wide copy made first.
+ZolPropVariant ascii_string( const std::uint8_t* text, std::size_t size ) {
+    // Longer strings than a BSTR can hold fail like a failed allocation, never silently cut.
+    const UINT length = size < UINT{ 0xFFFFFFFF } ? static_cast< UINT >( size ) : UINT{ 0xFFFFFFFF };
+    ZolPropVariant value;
+    value.bstrVal = SysAllocStringLen( nullptr, length );
+    if ( value.bstrVal == nullptr ) {
+        throw_string_allocation_failed();
+    }
+    std::copy( text, text + length, value.bstrVal );
+    value.vt = VT_BSTR;
+    return value;
+}
+
 ZolPropVariant unpack_string( const std::uint8_t* position ) {
     const std::uint64_t header = get_number( position );
     const std::size_t size = static_cast< std::size_t >( header >> 2U );
     ZolPropVariant value;
     switch ( header & 3U ) {
         case Utf8:
+            if ( is_ascii( position, size ) ) {
+                return ascii_string( position, size );
+            }
             return ZolPropVariant{ widen( reinterpret_cast< const char* >( position ), size ) };
         case RawBytes:
             value.bstrVal = SysAllocStringByteLen( reinterpret_cast< const char* >( position ), static_cast< UINT >( size ) );
             if ( value.bstrVal == nullptr ) {
-                throw ZolException( "Could not allocate memory for ZolPropVariant string",
-                                    std::make_error_code( std::errc::not_enough_memory ) );
+                throw_string_allocation_failed();
             }
             break;
         default:
