@@ -24,6 +24,14 @@ ZolHandlerSettings handler_settings( const ZolAbstractArchiveHandler& handler ) 
     return handler.readSetting( handler.mSettings );
 }
 
+template< typename Callback >
+void ZolAbstractArchiveHandler::replaceCallback( Callback ZolHandlerSettings::*member, const Callback& callback ) {
+    const auto lock = lockCalls();
+    Callback replaced = callback;
+    const auto settingsLock = lockSettings();
+    std::swap( mSettings.*member, replaced );
+}
+
 const ZoltaLibrary& ZolAbstractArchiveHandler::library() const noexcept {
     return mLibrary;
 }
@@ -75,11 +83,7 @@ TotalCallback ZolAbstractArchiveHandler::totalCallback() const {
 }
 
 void ZolAbstractArchiveHandler::setTotalCallback( const TotalCallback& callback ) {
-    const auto lock = lockCalls();
-    // The old callback is destroyed outside the settings lock: its captures may call anything.
-    TotalCallback replaced = callback;
-    const auto settingsLock = lockSettings();
-    std::swap( mSettings.totalCallback, replaced );
+    replaceCallback( &ZolHandlerSettings::totalCallback, callback );
 }
 
 ProgressCallback ZolAbstractArchiveHandler::progressCallback() const {
@@ -87,10 +91,7 @@ ProgressCallback ZolAbstractArchiveHandler::progressCallback() const {
 }
 
 void ZolAbstractArchiveHandler::setProgressCallback( const ProgressCallback& callback ) {
-    const auto lock = lockCalls();
-    ProgressCallback replaced = callback;
-    const auto settingsLock = lockSettings();
-    std::swap( mSettings.progressCallback, replaced );
+    replaceCallback( &ZolHandlerSettings::progressCallback, callback );
 }
 
 FileCallback ZolAbstractArchiveHandler::fileCallback() const {
@@ -98,10 +99,7 @@ FileCallback ZolAbstractArchiveHandler::fileCallback() const {
 }
 
 void ZolAbstractArchiveHandler::setFileCallback( const FileCallback& callback ) {
-    const auto lock = lockCalls();
-    FileCallback replaced = callback;
-    const auto settingsLock = lockSettings();
-    std::swap( mSettings.fileCallback, replaced );
+    replaceCallback( &ZolHandlerSettings::fileCallback, callback );
 }
 
 PasswordCallback ZolAbstractArchiveHandler::passwordCallback() const {
@@ -109,10 +107,7 @@ PasswordCallback ZolAbstractArchiveHandler::passwordCallback() const {
 }
 
 void ZolAbstractArchiveHandler::setPasswordCallback( const PasswordCallback& callback ) {
-    const auto lock = lockCalls();
-    PasswordCallback replaced = callback;
-    const auto settingsLock = lockSettings();
-    std::swap( mSettings.passwordCallback, replaced );
+    replaceCallback( &ZolHandlerSettings::passwordCallback, callback );
 }
 
 } // namespace zolta

@@ -117,6 +117,11 @@ class ZolAbstractArchiveHandler {
     }
 
   private:
+    // Sets a callback once a running operation has ended; the one it replaces is destroyed
+    // outside the settings lock, since its captures may call anything.
+    template< typename Callback >
+    void replaceCallback( Callback ZolHandlerSettings::*member, const Callback& callback );
+
     // Archives opened with this handler serialise their operations on its lock.
     friend class ZolInputArchive;
     // A copy of the settings taken at once, for the library's own callbacks (found by argument

@@ -16,11 +16,6 @@ namespace {
 const int max_name_attempts = 100;
 const int max_link_depth = 40;
 
-QString system_reason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Goes on after partial writes and interruptions; false with errno set on failure.
 bool write_all(int fd, const char* data, qint64 size)
 {
@@ -52,7 +47,7 @@ QString write_and_close(int fd, const QByteArray& content, bool toDisk, FileIden
         *identity = FileIdentity::ofDescriptor(fd);
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
-    return error == 0 ? QString() : system_reason(error);
+    return error == 0 ? QString() : SafeFile::systemReason(error);
 }
 
 // A renamed entry lasts a crash only once its directory has reached the disk as well.
@@ -98,7 +93,7 @@ QString write_file(const QString& path, const QByteArray& content, bool toDisk, 
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
     if (fd < 0) {
         const int reason = errno;
-        const QString error = system_reason(reason);
+        const QString error = SafeFile::systemReason(reason);
         errno = reason;
         return error;
     }
@@ -137,14 +132,14 @@ QString SafeFile::replace(const QString& path, const QByteArray& content, bool* 
     struct stat old {};
     const bool exists = ::stat(targetName.constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
-        return system_reason(EISDIR);
+        return SafeFile::systemReason(EISDIR);
     if (exists && ::access(targetName.constData(), W_OK) != 0)
-        return system_reason(errno);
+        return SafeFile::systemReason(errno);
 
     QByteArray name;
     const int fd = create_beside(target, name);
     if (fd < 0)
-        return system_reason(errno);
+        return SafeFile::systemReason(errno);
     if (created)
         *created = true;
     if (exists)
@@ -152,7 +147,7 @@ QString SafeFile::replace(const QString& path, const QByteArray& content, bool* 
     FileIdentity identity;
     QString error = write_and_close(fd, content, true, &identity);
     if (error.isEmpty() && std::rename(name.constData(), targetName.constData()) != 0)
-        error = system_reason(errno);
+        error = SafeFile::systemReason(errno);
     if (!error.isEmpty()) {
         ::unlink(name.constData());
         return error;
@@ -161,4 +156,9 @@ QString SafeFile::replace(const QString& path, const QByteArray& content, bool* 
     if (written)
         *written = identity;
     return QString();
+}
+
+QString SafeFile::systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }

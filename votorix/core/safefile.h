@@ -28,6 +28,9 @@ public:
     // the file put in place.
     static QString replace(const QString& path, const QByteArray& content, bool* created = nullptr,
                            FileIdentity* written = nullptr);
+
+    // The system's text for an errno value, as every failure here is reported.
+    static QString systemReason(int error);
 };
 
 #endif // SAFEFILE_H

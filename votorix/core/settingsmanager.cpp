@@ -18,7 +18,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 namespace settings {
@@ -135,7 +134,7 @@ QString reason_for_failed_store(const QString& directory, const QVariantMap& val
         size += it.key().toUtf8().size() + it.value().toString().toUtf8().size() + 2;
     const QString reason = SafeFile::write(directory + QStringLiteral("/probe"), QByteArray(size, ' '), true);
     QFile::remove(directory + QStringLiteral("/probe"));
-    return reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(EIO)) : reason;
+    return reason.isEmpty() ? SafeFile::systemReason(EIO) : reason;
 }
 
 // QSettings puts its new file in place even when it could not be written whole, and
@@ -175,7 +174,7 @@ QString write_store(const QString& path, const QVariantMap& values)
         return reason_for_failed_store(scratchDir->path(), values);
     errno = 0;
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EIO));
+        return SafeFile::systemReason(errno != 0 ? errno : EIO);
     return SafeFile::replace(path, content);
 }
 

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +31,7 @@ QString subject_from_line(QString line)
 bool failed_for(int error, QString* reason)
 {
     if (reason)
-        *reason = QString::fromLocal8Bit(std::strerror(error));
+        *reason = SafeFile::systemReason(error);
     return false;
 }
 

@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,7 +56,7 @@ QString write_whole_file(const QString& path, const QByteArray& content, bool re
     if (!error.isEmpty())
         return error;
     if (!move_into_place(QFile::encodeName(part), QFile::encodeName(path), repeatsDisk)) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = SafeFile::systemReason(errno);
         QFile::remove(part);
         return reason;
     }
@@ -175,7 +174,7 @@ QString WorkingCopy::setAside(QString* error)
     QFile copy(SettingsManager::tempFileName());
     errno = 0;
     if (!QDir().mkpath(QFileInfo(folder).absolutePath()) || !WorkingFolder::makePrivate(folder)) {
-        *error = QString::fromLocal8Bit(std::strerror(errno != 0 ? errno : EACCES));
+        *error = SafeFile::systemReason(errno != 0 ? errno : EACCES);
         return QString();
     }
     if (!copy.open(QIODevice::ReadOnly)) {

@@ -27,7 +27,6 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -138,7 +137,7 @@ QString PrinterManager::writeWholePdf(const QString& fileName)
     QFile file(scratch);
     const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (!drawn || content.size() != file.size() || !content.trimmed().endsWith(pdf_end))
-        return QString::fromLocal8Bit(std::strerror(drawError != 0 ? drawError : EIO));
+        return SafeFile::systemReason(drawError != 0 ? drawError : EIO);
     return SafeFile::replace(fileName, content);
 }
 
