@@ -521,7 +521,10 @@ TEST_CASE( "ZolFileExtractor: An encrypted item without its password is named an
         std::ofstream( scratch.path() / name ) << "text of " << name;
         std::vector< std::string > arguments{ "a", "-tzip", archive.string(), ( scratch.path() / name ).string() };
         if ( std::string{ name } == "b.txt" ) {
+            // AES: ZipCrypto's one check byte lets about one wrong password in 256 through,
+            // which then fails as a damaged item instead of a wrong password.
             arguments.emplace_back( "-psecret" );
+            arguments.emplace_back( "-mem=AES256" );
         }
         REQUIRE( run_7z( arguments ).exitCode == 0 );
         fs::remove( scratch.path() / name );
