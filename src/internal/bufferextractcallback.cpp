@@ -4,6 +4,7 @@
 #include "zolta/zolarchiveitemoffset.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace zolta {
@@ -34,7 +35,9 @@ BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive, st
 
 BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive,
                                               std::map< tstring, std::vector< byte_t > >& buffers )
-    : ExtractCallback{ archive }, mBuffer{ nullptr }, mBuffers{ &buffers }, mHardLinks{ archive } {}
+    : ExtractCallback{ archive }, mBuffer{ nullptr }, mBuffers{ &buffers }, mHardLinks{ archive } {
+    mPaths.reserve( archive.itemsCount() );
+}
 
 ComPtr< ISequentialOutStream > BufferExtractCallback::itemStream( UInt32 index ) {
     if ( mBuffers != nullptr ) {
@@ -45,34 +48,62 @@ ComPtr< ISequentialOutStream > BufferExtractCallback::itemStream( UInt32 index )
 }
 
 ComPtr< ISequentialOutStream > BufferExtractCallback::mappedItemStream( UInt32 index ) {
-    const ZolArchiveItemOffset item{ index, &inputArchive() };
+    ItemFacts item = read_item_facts( inputArchive(), index );
     // Folders too, so that a link cannot stand for one.
     const auto dataIndex = mHardLinks.dataItemIndex( item );
-    if ( item.isDir() ) {
+    if ( item.isDir ) {
         return {};
     }
-    const tstring path = item.path();
     if ( !dataIndex ) {
-        throw missing_link_target( path, hard_link_target( item ) );
+        throw missing_link_target( item.path, item.linkTarget );
     }
-    // Archives mostly list their items in path order: the next path then goes at the end.
-    mDataIndices.insert_or_assign( mDataIndices.end(), path, *dataIndex );
+    keepPath( std::move( item.path ), *dataIndex );
     if ( *dataIndex != index ) {
         return {}; // a link holds no data of its own
     }
     std::vector< byte_t >& data = newItemData( index );
-    prepare_buffer( data, item.size() );
+    prepare_buffer( data, item.size );
     return buffer_stream( data );
 }
 
+void BufferExtractCallback::keepPath( tstring path, UInt32 dataIndex ) {
+    // Archives mostly list their items in path order: then the list is already the map's order.
+    if ( !mPaths.empty() && !( mPaths.back().first < path ) ) {
+        mPathsInOrder = false;
+    }
+    mPaths.emplace_back( std::move( path ), dataIndex );
+}
+
+void BufferExtractCallback::sortPaths() {
+    if ( mPathsInOrder ) {
+        return;
+    }
+    // In path order, of a path held several times only its latest entry.
+    std::stable_sort( mPaths.begin(), mPaths.end(),
+                      []( const auto& first, const auto& second ) { return first.first < second.first; } );
+    auto kept = mPaths.begin();
+    for ( auto next = mPaths.begin(); next != mPaths.end(); ++next ) {
+        if ( next + 1 != mPaths.end() && next->first == ( next + 1 )->first ) {
+            continue;
+        }
+        if ( kept != next ) {
+            *kept = std::move( *next );
+        }
+        ++kept;
+    }
+    mPaths.erase( kept, mPaths.end() );
+    mPathsInOrder = true;
+}
+
 void BufferExtractCallback::handBuffersOver() {
+    sortPaths();
     // How many paths use each item's data, by item index.
     UInt32 largestIndex = 0;
-    for ( const auto& path : mDataIndices ) {
+    for ( const auto& path : mPaths ) {
         largestIndex = std::max( largestIndex, path.second );
     }
     std::vector< std::size_t > uses( static_cast< std::size_t >( largestIndex ) + 1 );
-    for ( const auto& path : mDataIndices ) {
+    for ( const auto& path : mPaths ) {
         ++uses[ path.second ];
     }
     // Each item's buffer by its index, found once for all the paths that use it.
@@ -82,17 +113,20 @@ void BufferExtractCallback::handBuffersOver() {
             dataOfIndex[ data.first ] = &data.second;
         }
     }
-    // The paths come in order: each one goes next to the one before in the caller's map.
-    auto hint = mBuffers->begin();
-    for ( const auto& path : mDataIndices ) {
+    // The paths come in order: each one goes next to the one before in the caller's map, at its
+    // end when they all come after what the map held (always for an empty map).
+    const bool appending =
+        mBuffers->empty() || ( !mPaths.empty() && mBuffers->rbegin()->first < mPaths.front().first );
+    auto hint = appending ? mBuffers->end() : mBuffers->begin();
+    for ( auto& path : mPaths ) {
         std::vector< byte_t >& data =
             dataOfIndex[ path.second ] != nullptr ? *dataOfIndex[ path.second ] : itemData( path.second );
-        if ( --uses[ path.second ] == 0 ) {
-            hint = mBuffers->insert_or_assign( hint, path.first, std::move( data ) ); // its last user
-        } else {
-            hint = mBuffers->insert_or_assign( hint, path.first, data );
+        const bool lastUser = --uses[ path.second ] == 0;
+        const auto placed = lastUser ? mBuffers->insert_or_assign( hint, std::move( path.first ), std::move( data ) )
+                                     : mBuffers->insert_or_assign( hint, std::move( path.first ), data );
+        if ( !appending ) {
+            hint = std::next( placed );
         }
-        ++hint;
     }
 }
 

@@ -28,6 +28,12 @@ class BufferExtractCallback final : public ExtractCallback {
   private:
     ComPtr< ISequentialOutStream > mappedItemStream( UInt32 index );
 
+    // Keeps the path of a file item, in index order, with the index of the item holding its data.
+    void keepPath( tstring path, UInt32 dataIndex );
+
+    // Puts the kept paths in the caller's map order, each once.
+    void sortPaths();
+
     void handBuffersOver();
 
     // The buffer of the item at the index, made empty when new.
@@ -45,7 +51,8 @@ class BufferExtractCallback final : public ExtractCallback {
     // out of that order goes to the map.
     std::deque< std::pair< UInt32, std::vector< byte_t > > > mItemData;
     std::map< UInt32, std::vector< byte_t > > mOtherItemData;
-    std::map< tstring, UInt32 > mDataIndices;              // item path to the index holding its data
+    std::vector< std::pair< tstring, UInt32 > > mPaths; // item path, index holding its data
+    bool mPathsInOrder = true;                           // strictly ascending: no path twice
 };
 
 } // namespace zolta

@@ -223,9 +223,16 @@ tstring from_engine_string( const wchar_t* engineString, std::size_t size ) {
     while ( asciiRun < size && static_cast< char32_t >( engineString[ asciiRun ] ) < 0x80 ) {
         ++asciiRun;
     }
-    result.resize( asciiRun );
-    std::transform( engineString, engineString + asciiRun, result.begin(),
-                    []( wchar_t character ) { return static_cast< char >( character ); } );
+    // Through a small buffer: resizing first would fill the string with zeros only to overwrite them.
+    constexpr std::size_t kChunkSize = 64;
+    char chunk[ kChunkSize ];
+    for ( std::size_t copied = 0; copied < asciiRun; ) {
+        const std::size_t count = std::min( kChunkSize, asciiRun - copied );
+        std::transform( engineString + copied, engineString + copied + count, chunk,
+                        []( wchar_t character ) { return static_cast< char >( character ); } );
+        result.append( chunk, count );
+        copied += count;
+    }
     for ( std::size_t index = asciiRun; index < size; ++index ) {
         const auto character = static_cast< char32_t >( engineString[ index ] );
         if ( character < 0x80 ) {
