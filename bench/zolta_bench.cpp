@@ -609,17 +609,16 @@ bool write_all( const std::vector< byte_t >& bytes ) {
     return true;
 }
 
-// As "7z x -so": the files' contents one after another, in index order.
+// As "7z x -so": the files' contents one after another, in index order. The map holds no
+// folders: an item whose path it does not hold is one.
 int extract_to_memory( const std::string& archive, const std::string& engine ) {
     const ZoltaLibrary lib{ engine };
     const ZolArchiveReader reader{ lib, archive, format_of( archive ) };
     std::map< tstring, std::vector< byte_t > > contents;
     reader.extractTo( contents );
     for ( const auto& item : reader ) {
-        if ( item.isDir() ) {
-            continue;
-        }
-        if ( !write_all( contents.at( item.path() ) ) ) {
+        const auto found = contents.find( item.path() );
+        if ( found != contents.end() && !write_all( found->second ) ) {
             return 1;
         }
     }

@@ -16,9 +16,14 @@ namespace {
 // Below this a trap per page costs less than the call that spares them.
 constexpr std::size_t kPrefaultMinimum = 64 * 1024;
 
-// Makes the whole pages of a large write's destination present in one call, instead of one
-// fault per page while copying: memory extraction writes every item into fresh memory. A hint
-// only; it never changes the bytes.
+// How far past a write the room already reserved is made present: engines write in pieces
+// smaller than the minimum above, and the room is the archive's word for the item's size,
+// which a lying archive could make huge.
+constexpr std::size_t kPrefaultAhead = 1024 * 1024;
+
+// Makes the whole pages of a large region about to be written present in one call, instead of
+// one fault per page while copying: memory extraction writes every item into fresh memory. A
+// hint only; it never changes the bytes.
 void prefault_pages( byte_t* destination, std::size_t size ) noexcept {
 #ifdef MADV_POPULATE_WRITE
     static const auto kPageSize = static_cast< std::uintptr_t >( ::sysconf( _SC_PAGESIZE ) );
@@ -39,7 +44,25 @@ void prefault_pages( byte_t* destination, std::size_t size ) noexcept {
 
 } // namespace
 
-CBufferOutStream::CBufferOutStream( std::vector< byte_t >& buffer ) noexcept : mBuffer{ buffer }, mPosition{ 0 } {}
+CBufferOutStream::CBufferOutStream( std::vector< byte_t >& buffer ) noexcept
+    : mBuffer{ buffer }, mPosition{ 0 }, mPrefaultedData{ nullptr }, mPrefaultedEnd{ 0 } {}
+
+void CBufferOutStream::prefaultFor( std::size_t end ) noexcept {
+    if ( mPrefaultedData != mBuffer.data() ) { // new room: nothing of it made present yet
+        mPrefaultedData = mBuffer.data();
+        mPrefaultedEnd = 0;
+    }
+    if ( end <= mPrefaultedEnd ) {
+        return;
+    }
+    const std::size_t start = std::max( mBuffer.size(), mPrefaultedEnd );
+    const std::size_t room = mBuffer.capacity() - start;
+    const std::size_t ahead = std::min( room, std::max( end - start, kPrefaultAhead ) );
+    if ( ahead >= kPrefaultMinimum ) {
+        prefault_pages( mBuffer.data() + start, ahead );
+        mPrefaultedEnd = start + ahead;
+    }
+}
 
 HRESULT CBufferOutStream::Write( const void* data, UInt32 size, UInt32* processedSize ) noexcept {
     if ( processedSize != nullptr ) {
@@ -66,7 +89,7 @@ HRESULT CBufferOutStream::Write( const void* data, UInt32 size, UInt32* processe
             std::memcpy( mBuffer.data() + position, bytes, overwritten );
         }
         if ( overwritten < size ) {
-            prefault_pages( mBuffer.data() + mBuffer.size(), size - overwritten );
+            prefaultFor( end );
             mBuffer.insert( mBuffer.end(), bytes + overwritten, bytes + size );
         }
     } catch ( ... ) {

@@ -20,8 +20,14 @@ class CBufferOutStream final : public ComObject< IOutStream > {
     HRESULT SetSize( UInt64 newSize ) noexcept override;
 
   private:
+    // Makes the pages up to the end of a write present ahead of it, with more of the room
+    // reserved beyond it.
+    void prefaultFor( std::size_t end ) noexcept;
+
     std::vector< byte_t >& mBuffer;
     std::uint64_t mPosition;
+    const byte_t* mPrefaultedData; // the room that mPrefaultedEnd counts in
+    std::size_t mPrefaultedEnd;    // pages before this offset were made present
 };
 
 } // namespace zolta
