@@ -2,8 +2,9 @@
 // process, in pairs that take turns going first: extraction to a folder of a flat tree and of
 // a deep one, from 7z and from tar, and of a tar whose consecutive files lie in different
 // folders ("7z x"), extraction to memory from 7z, tar and zip and of many tiny files
-// ("7z x -so", and a floor: the same buffers filled and written without the engine), listing from 1,001 to 500,500 items of 7z, zip and tar ("7z l") and every
-// property of them from 7z and zip ("7z l -slt"), with what each side produced compared, and
+// ("7z x -so", and a floor: the same buffers filled and written without the engine), listing
+// from 1,001 to 500,500 items of 7z, zip and tar ("7z l") and every property of them from 7z
+// and zip ("7z l -slt"), with what each side produced compared, and
 // the peak memory of extraction to memory and of listing (the largest tar takes about 0.5 GB).
 // See run_benchmark.sh.
 //

@@ -36,7 +36,7 @@ BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive, st
 BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive,
                                               std::map< tstring, std::vector< byte_t > >& buffers )
     : ExtractCallback{ archive }, mBuffer{ nullptr }, mBuffers{ &buffers }, mHardLinks{ archive } {
-    mPaths.reserve( archive.itemsCount() );
+    mStagedIndices.reserve( archive.itemsCount() );
 }
 
 ComPtr< ISequentialOutStream > BufferExtractCallback::itemStream( UInt32 index ) {
@@ -57,13 +57,41 @@ ComPtr< ISequentialOutStream > BufferExtractCallback::mappedItemStream( UInt32 i
     if ( !dataIndex ) {
         throw missing_link_target( item.path, item.linkTarget );
     }
+    const bool ownData = *dataIndex == index;
+    const bool followsStaged =
+        mStaged.empty() || ( mStagedIndices.back() < index && mStaged.rbegin()->first < item.path );
+    if ( mStaging && ownData && followsStaged ) {
+        std::vector< byte_t >& data = stagedItemData( std::move( item.path ), index );
+        prepare_buffer( data, item.size );
+        return buffer_stream( data );
+    }
+    if ( mStaging ) {
+        stopStaging();
+    }
     keepPath( std::move( item.path ), *dataIndex );
-    if ( *dataIndex != index ) {
+    if ( !ownData ) {
         return {}; // a link holds no data of its own
     }
     std::vector< byte_t >& data = newItemData( index );
     prepare_buffer( data, item.size );
     return buffer_stream( data );
+}
+
+std::vector< byte_t >& BufferExtractCallback::stagedItemData( tstring path, UInt32 index ) {
+    const auto node = mStaged.emplace_hint( mStaged.end(), std::move( path ), std::vector< byte_t >{} );
+    mStagedIndices.push_back( index );
+    return node->second;
+}
+
+void BufferExtractCallback::stopStaging() {
+    mStaging = false;
+    mPaths.reserve( mStaged.size() );
+    mStagedData.reserve( mStaged.size() );
+    auto index = mStagedIndices.begin();
+    for ( auto& staged : mStaged ) {
+        mPaths.emplace_back( staged.first, *index++ );
+        mStagedData.push_back( &staged.second );
+    }
 }
 
 void BufferExtractCallback::keepPath( tstring path, UInt32 dataIndex ) {
@@ -95,6 +123,20 @@ void BufferExtractCallback::sortPaths() {
     mPathsInOrder = true;
 }
 
+void BufferExtractCallback::handStagedOver() {
+    if ( mBuffers->empty() ) {
+        mBuffers->swap( mStaged );
+        return;
+    }
+    // The nodes themselves move; a path the caller's map holds already gets the new bytes.
+    while ( !mStaged.empty() ) {
+        auto result = mBuffers->insert( mStaged.extract( mStaged.begin() ) );
+        if ( !result.inserted ) {
+            result.position->second = std::move( result.node.mapped() );
+        }
+    }
+}
+
 void BufferExtractCallback::handBuffersOver() {
     sortPaths();
     // How many paths use each item's data, by item index.
@@ -108,6 +150,9 @@ void BufferExtractCallback::handBuffersOver() {
     }
     // Each item's buffer by its index, found once for all the paths that use it.
     std::vector< std::vector< byte_t >* > dataOfIndex( uses.size(), nullptr );
+    for ( std::size_t staged = 0; staged < mStagedData.size(); ++staged ) {
+        dataOfIndex[ mStagedIndices[ staged ] ] = mStagedData[ staged ];
+    }
     for ( auto& data : mItemData ) {
         if ( data.first < dataOfIndex.size() ) {
             dataOfIndex[ data.first ] = &data.second;
@@ -138,6 +183,10 @@ std::vector< byte_t >& BufferExtractCallback::newItemData( UInt32 index ) {
 }
 
 std::vector< byte_t >& BufferExtractCallback::itemData( UInt32 index ) {
+    const auto staged = std::lower_bound( mStagedIndices.begin(), mStagedIndices.end(), index );
+    if ( staged != mStagedIndices.end() && *staged == index && !mStagedData.empty() ) {
+        return *mStagedData[ static_cast< std::size_t >( staged - mStagedIndices.begin() ) ];
+    }
     const auto found = std::lower_bound( mItemData.begin(), mItemData.end(), index,
                                          []( const auto& data, UInt32 wanted ) { return data.first < wanted; } );
     if ( found != mItemData.end() && found->first == index ) {
@@ -153,9 +202,11 @@ void BufferExtractCallback::finishExtraction( bool succeeded ) {
     }
     if ( mBuffers == nullptr ) {
         *mBuffer = std::move( mExtractedItem );
-        return;
+    } else if ( mStaging ) {
+        handStagedOver();
+    } else {
+        handBuffersOver();
     }
-    handBuffersOver();
 }
 
 } // namespace zolta
