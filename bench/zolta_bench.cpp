@@ -429,6 +429,9 @@ bool memory_case( const Workspace& space, const char* name, const std::string& a
     }
     bool met = report_times( name, "7z x -so", runs, kMemoryTimeGoal );
     report_ratio( "  against the floor", "floor", floorRuns );
+    const double floorOverCli = spread_of( floorRuns.theirsSeconds ).median / spread_of( runs.theirsSeconds ).median;
+    std::printf( "%-26s %.3f (medians)%s\n", "  floor / 7z x -so", floorOverCli,
+                 floorOverCli > kMemoryTimeGoal ? ": above the goal, which is out of reach on this machine" : "" );
     const double goal = megabytes( runs.theirsPeakKilobytes ) + unpacked + 32.0 * 1.048576;
     char goalText[ 128 ];
     std::snprintf( goalText, sizeof( goalText ), "7z x -so peak %.1f MB + %.1f MB unpacked + 32 MiB",
