@@ -1,6 +1,5 @@
 #include "internal/bufferextractcallback.hpp"
 
-#include "internal/cbufferoutstream.hpp"
 #include "zolta/zolarchiveitemoffset.hpp"
 
 #include <algorithm>
@@ -24,10 +23,6 @@ void prepare_buffer( std::vector< byte_t >& buffer, std::uint64_t size ) {
     }
 }
 
-ComPtr< ISequentialOutStream > buffer_stream( std::vector< byte_t >& buffer ) {
-    return ComPtr< ISequentialOutStream >{ make_com< CBufferOutStream >( buffer ).get() };
-}
-
 } // namespace
 
 BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive, std::vector< byte_t >& buffer )
@@ -44,7 +39,7 @@ ComPtr< ISequentialOutStream > BufferExtractCallback::itemStream( UInt32 index )
         return mappedItemStream( index );
     }
     prepare_buffer( mExtractedItem, ZolArchiveItemOffset{ index, &inputArchive() }.size() );
-    return buffer_stream( mExtractedItem );
+    return streamInto( mExtractedItem );
 }
 
 ComPtr< ISequentialOutStream > BufferExtractCallback::mappedItemStream( UInt32 index ) {
@@ -63,7 +58,7 @@ ComPtr< ISequentialOutStream > BufferExtractCallback::mappedItemStream( UInt32 i
     if ( mStaging && ownData && followsStaged ) {
         std::vector< byte_t >& data = stagedItemData( std::move( item.path ), index );
         prepare_buffer( data, item.size );
-        return buffer_stream( data );
+        return streamInto( data );
     }
     if ( mStaging ) {
         stopStaging();
@@ -74,7 +69,7 @@ ComPtr< ISequentialOutStream > BufferExtractCallback::mappedItemStream( UInt32 i
     }
     std::vector< byte_t >& data = newItemData( index );
     prepare_buffer( data, item.size );
-    return buffer_stream( data );
+    return streamInto( data );
 }
 
 std::vector< byte_t >& BufferExtractCallback::stagedItemData( tstring path, UInt32 index ) {
@@ -193,6 +188,16 @@ std::vector< byte_t >& BufferExtractCallback::itemData( UInt32 index ) {
         return found->second;
     }
     return mOtherItemData[ index ];
+}
+
+ComPtr< ISequentialOutStream > BufferExtractCallback::streamInto( std::vector< byte_t >& buffer ) {
+    // The engine lets go of an item's stream before it turns to the next: one object serves all.
+    if ( mStream && mStream->isSoleReference() ) {
+        mStream->restart( buffer );
+    } else {
+        mStream = make_com< CBufferOutStream >( buffer );
+    }
+    return ComPtr< ISequentialOutStream >{ mStream.get() };
 }
 
 void BufferExtractCallback::finishExtraction( bool succeeded ) {

@@ -1,6 +1,7 @@
 #ifndef ZOLTA_INTERNAL_BUFFEREXTRACTCALLBACK_HPP
 #define ZOLTA_INTERNAL_BUFFEREXTRACTCALLBACK_HPP
 
+#include "internal/cbufferoutstream.hpp"
 #include "internal/extractcallback.hpp"
 #include "internal/hardlinkitem.hpp"
 
@@ -47,6 +48,9 @@ class BufferExtractCallback final : public ExtractCallback {
 
     void handBuffersOver();
 
+    // A stream writing into the buffer.
+    ComPtr< ISequentialOutStream > streamInto( std::vector< byte_t >& buffer );
+
     // The buffer of the item at the index, made empty when new.
     std::vector< byte_t >& newItemData( UInt32 index );
 
@@ -71,6 +75,7 @@ class BufferExtractCallback final : public ExtractCallback {
     std::map< UInt32, std::vector< byte_t > > mOtherItemData;
     std::vector< std::pair< tstring, UInt32 > > mPaths; // item path, index holding its data
     bool mPathsInOrder = true;                           // strictly ascending: no path twice
+    ComPtr< CBufferOutStream > mStream; // the latest item's
 };
 
 } // namespace zolta

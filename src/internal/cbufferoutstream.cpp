@@ -45,21 +45,31 @@ void prefault_pages( byte_t* destination, std::size_t size ) noexcept {
 } // namespace
 
 CBufferOutStream::CBufferOutStream( std::vector< byte_t >& buffer ) noexcept
-    : mBuffer{ buffer }, mPosition{ 0 }, mPrefaultedData{ nullptr }, mPrefaultedEnd{ 0 } {}
+    : mBuffer{ &buffer }, mPosition{ 0 }, mPrefaultedData{ nullptr }, mPrefaultedEnd{ 0 } {}
+
+void CBufferOutStream::restart( std::vector< byte_t >& buffer ) noexcept {
+    mBuffer = &buffer;
+    mPosition = 0;
+    mPrefaultedData = nullptr;
+    mPrefaultedEnd = 0;
+}
 
 void CBufferOutStream::prefaultFor( std::size_t end ) noexcept {
-    if ( mPrefaultedData != mBuffer.data() ) { // new room: nothing of it made present yet
-        mPrefaultedData = mBuffer.data();
+    if ( mBuffer->capacity() < kPrefaultMinimum ) {
+        return;
+    }
+    if ( mPrefaultedData != mBuffer->data() ) { // new room: nothing of it made present yet
+        mPrefaultedData = mBuffer->data();
         mPrefaultedEnd = 0;
     }
     if ( end <= mPrefaultedEnd ) {
         return;
     }
-    const std::size_t start = std::max( mBuffer.size(), mPrefaultedEnd );
-    const std::size_t room = mBuffer.capacity() - start;
+    const std::size_t start = std::max( mBuffer->size(), mPrefaultedEnd );
+    const std::size_t room = mBuffer->capacity() - start;
     const std::size_t ahead = std::min( room, std::max( end - start, kPrefaultAhead ) );
     if ( ahead >= kPrefaultMinimum ) {
-        prefault_pages( mBuffer.data() + start, ahead );
+        prefault_pages( mBuffer->data() + start, ahead );
         mPrefaultedEnd = start + ahead;
     }
 }
@@ -71,26 +81,26 @@ HRESULT CBufferOutStream::Write( const void* data, UInt32 size, UInt32* processe
     if ( size == 0 ) {
         return S_OK;
     }
-    if ( mPosition > mBuffer.max_size() - size ) {
+    if ( mPosition > mBuffer->max_size() - size ) {
         return E_OUTOFMEMORY;
     }
     try {
         const auto* bytes = static_cast< const byte_t* >( data );
         const auto position = static_cast< std::size_t >( mPosition );
         const std::size_t end = position + size;
-        if ( end > mBuffer.capacity() ) {
-            mBuffer.reserve( std::max( end, std::min( mBuffer.max_size(), mBuffer.capacity() * 2 ) ) );
+        if ( end > mBuffer->capacity() ) {
+            mBuffer->reserve( std::max( end, std::min( mBuffer->max_size(), mBuffer->capacity() * 2 ) ) );
         }
-        if ( position > mBuffer.size() ) {
-            mBuffer.resize( position );
+        if ( position > mBuffer->size() ) {
+            mBuffer->resize( position );
         }
-        const std::size_t overwritten = std::min< std::size_t >( size, mBuffer.size() - position );
+        const std::size_t overwritten = std::min< std::size_t >( size, mBuffer->size() - position );
         if ( overwritten > 0 ) {
-            std::memcpy( mBuffer.data() + position, bytes, overwritten );
+            std::memcpy( mBuffer->data() + position, bytes, overwritten );
         }
         if ( overwritten < size ) {
             prefaultFor( end );
-            mBuffer.insert( mBuffer.end(), bytes + overwritten, bytes + size );
+            mBuffer->insert( mBuffer->end(), bytes + overwritten, bytes + size );
         }
     } catch ( ... ) {
         return E_OUTOFMEMORY;
@@ -103,7 +113,7 @@ HRESULT CBufferOutStream::Write( const void* data, UInt32 size, UInt32* processe
 }
 
 HRESULT CBufferOutStream::Seek( Int64 offset, UInt32 seekOrigin, UInt64* newPosition ) noexcept {
-    const HRESULT result = seek_stream_position( mPosition, mBuffer.size(), offset, seekOrigin );
+    const HRESULT result = seek_stream_position( mPosition, mBuffer->size(), offset, seekOrigin );
     if ( result == S_OK && newPosition != nullptr ) {
         *newPosition = mPosition;
     }
@@ -111,11 +121,11 @@ HRESULT CBufferOutStream::Seek( Int64 offset, UInt32 seekOrigin, UInt64* newPosi
 }
 
 HRESULT CBufferOutStream::SetSize( UInt64 newSize ) noexcept {
-    if ( newSize > mBuffer.max_size() ) {
+    if ( newSize > mBuffer->max_size() ) {
         return E_OUTOFMEMORY;
     }
     try {
-        mBuffer.resize( static_cast< std::size_t >( newSize ) );
+        mBuffer->resize( static_cast< std::size_t >( newSize ) );
     } catch ( ... ) {
         return E_OUTOFMEMORY;
     }

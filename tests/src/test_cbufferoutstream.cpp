@@ -77,3 +77,19 @@ TEST_CASE( "CBufferOutStream: Writes keep every byte where it was written", "[cb
         }
     }
 }
+
+TEST_CASE( "CBufferOutStream: A restarted stream writes into the new buffer from its start", "[cbufferoutstream]" ) {
+    std::vector< byte_t > first;
+    std::vector< byte_t > second( 4, byte_t{ 9 } );
+    const auto stream = make_com< CBufferOutStream >( first );
+    const auto piece = piece_of( kLarge, 1 );
+    UInt32 processed = 0;
+    REQUIRE( stream->Write( piece.data(), static_cast< UInt32 >( piece.size() ), &processed ) == S_OK );
+    stream->restart( second );
+    REQUIRE( stream->Write( piece.data(), 2, &processed ) == S_OK );
+    REQUIRE( first == piece );
+    REQUIRE( second == std::vector< byte_t >{ piece[ 0 ], piece[ 1 ], 9, 9 } );
+    UInt64 end = 0;
+    REQUIRE( stream->Seek( 0, STREAM_SEEK_END, &end ) == S_OK );
+    REQUIRE( end == 4 );
+}
