@@ -16,9 +16,10 @@ namespace {
 // Below this a trap per page costs less than the call that spares them.
 constexpr std::size_t kPrefaultMinimum = 64 * 1024;
 
-// How far past a write the room already reserved is made present: engines write in pieces
-// smaller than the minimum above, and the room is the archive's word for the item's size,
-// which a lying archive could make huge.
+// How far past a write the room reserved before the first write (the archive's word for the
+// item's size) is made present too: engines write in pieces smaller than the minimum above,
+// and a lying archive could make that room huge. Room that growing made is never made present
+// beyond the write: most of it may stay unused.
 constexpr std::size_t kPrefaultAhead = 1024 * 1024;
 
 // Makes the whole pages of a large region about to be written present in one call, instead of
@@ -45,11 +46,16 @@ void prefault_pages( byte_t* destination, std::size_t size ) noexcept {
 } // namespace
 
 CBufferOutStream::CBufferOutStream( std::vector< byte_t >& buffer ) noexcept
-    : mBuffer{ &buffer }, mPosition{ 0 }, mPrefaultedData{ nullptr }, mPrefaultedEnd{ 0 } {}
+    : mBuffer{ &buffer },
+      mPosition{ 0 },
+      mReservedRoom{ buffer.capacity() },
+      mPrefaultedData{ nullptr },
+      mPrefaultedEnd{ 0 } {}
 
 void CBufferOutStream::restart( std::vector< byte_t >& buffer ) noexcept {
     mBuffer = &buffer;
     mPosition = 0;
+    mReservedRoom = buffer.capacity();
     mPrefaultedData = nullptr;
     mPrefaultedEnd = 0;
 }
@@ -66,11 +72,11 @@ void CBufferOutStream::prefaultFor( std::size_t end ) noexcept {
         return;
     }
     const std::size_t start = std::max( mBuffer->size(), mPrefaultedEnd );
-    const std::size_t room = mBuffer->capacity() - start;
-    const std::size_t ahead = std::min( room, std::max( end - start, kPrefaultAhead ) );
-    if ( ahead >= kPrefaultMinimum ) {
-        prefault_pages( mBuffer->data() + start, ahead );
-        mPrefaultedEnd = start + ahead;
+    const std::size_t reserved = std::min( mReservedRoom, mBuffer->capacity() );
+    const std::size_t prefaultEnd = std::max( end, std::min( reserved, start + kPrefaultAhead ) );
+    if ( prefaultEnd - start >= kPrefaultMinimum ) {
+        prefault_pages( mBuffer->data() + start, prefaultEnd - start );
+        mPrefaultedEnd = prefaultEnd;
     }
 }
 

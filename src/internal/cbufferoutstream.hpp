@@ -29,6 +29,7 @@ class CBufferOutStream final : public ComObject< IOutStream > {
 
     std::vector< byte_t >* mBuffer;
     std::uint64_t mPosition;
+    std::size_t mReservedRoom;     // the buffer's capacity before the first write
     const byte_t* mPrefaultedData; // the room that mPrefaultedEnd counts in
     std::size_t mPrefaultedEnd;    // pages before this offset were made present
 };
