@@ -193,12 +193,13 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
     const std::uint32_t count = itemsCount();
     std::vector< ZolArchiveItemInfo > result;
     result.reserve( count );
+    IInArchive* const engine = engineArchive();
     PackedPropertiesWriter writer;
     PackedBlockStore store;
     ZolPropVariant value;
     for ( std::uint32_t index = 0; index < count; ++index ) {
         for ( const ZolProperty property : properties ) {
-            read_item_property( *this, index, property, value );
+            read_item_property( engine, *this, index, property, value );
             if ( value.vt != VT_EMPTY ) {
                 writer.add( property, value );
             }

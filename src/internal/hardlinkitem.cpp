@@ -10,21 +10,22 @@
 namespace zolta {
 
 ItemFacts read_item_facts( const ZolInputArchive& archive, std::uint32_t index ) {
+    IInArchive* const engine = archive.engineArchive();
     ItemFacts facts;
     facts.index = index;
     ZolPropVariant value;
-    read_item_property( archive, index, ZolProperty::IsDir, value );
+    read_item_property( engine, archive, index, ZolProperty::IsDir, value );
     facts.isDir = !value.isEmpty() && value.getBool();
-    read_item_property( archive, index, ZolProperty::Size, value );
+    read_item_property( engine, archive, index, ZolProperty::Size, value );
     facts.size = value.isEmpty() ? 0 : value.getUInt64();
-    read_item_property( archive, index, ZolProperty::Path, value );
+    read_item_property( engine, archive, index, ZolProperty::Path, value );
     if ( !value.isString() ) {
-        read_item_property( archive, index, ZolProperty::Name, value );
+        read_item_property( engine, archive, index, ZolProperty::Name, value );
     }
     if ( value.isString() ) {
         facts.path = value.getString();
     }
-    read_item_property( archive, index, ZolProperty::HardLink, value );
+    read_item_property( engine, archive, index, ZolProperty::HardLink, value );
     if ( value.isString() && facts.size == 0 ) {
         facts.linkTarget = value.getString();
     }
