@@ -176,15 +176,29 @@ PairedRuns run_pairs( const Side& ours, const Side& theirs, const PairOptions& o
     return runs;
 }
 
-bool report_times( const std::string& name, const std::string& theirsName, const PairedRuns& runs, double goal ) {
+namespace {
+
+void print_times( const std::string& name, const std::string& theirsName, const PairedRuns& runs,
+                  const std::string& verdict ) {
     const Spread ratio = spread_of( runs.ratios );
-    const bool met = ratio.median <= goal;
-    std::printf( "%-26s zolta %8.3f s  %-9s %8.3f s  ratio min/median/max %.3f/%.3f/%.3f (goal <= %.2f) %s\n",
-                 name.c_str(), spread_of( runs.oursSeconds ).median, theirsName.c_str(),
-                 spread_of( runs.theirsSeconds ).median, ratio.min, ratio.median, ratio.max, goal,
-                 met ? "ok" : "MISSED" );
+    std::printf( "%-26s zolta %8.3f s  %-9s %8.3f s  ratio min/median/max %.3f/%.3f/%.3f %s\n", name.c_str(),
+                 spread_of( runs.oursSeconds ).median, theirsName.c_str(), spread_of( runs.theirsSeconds ).median,
+                 ratio.min, ratio.median, ratio.max, verdict.c_str() );
     std::fflush( stdout );
+}
+
+} // namespace
+
+bool report_times( const std::string& name, const std::string& theirsName, const PairedRuns& runs, double goal ) {
+    const bool met = spread_of( runs.ratios ).median <= goal;
+    char verdict[ 64 ];
+    std::snprintf( verdict, sizeof( verdict ), "(goal <= %.2f) %s", goal, met ? "ok" : "MISSED" );
+    print_times( name, theirsName, runs, verdict );
     return met;
+}
+
+void report_ratio( const std::string& name, const std::string& theirsName, const PairedRuns& runs ) {
+    print_times( name, theirsName, runs, "(no goal)" );
 }
 
 bool same_file_contents( const fs::path& first, const fs::path& second ) {

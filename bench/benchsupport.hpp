@@ -64,6 +64,9 @@ PairedRuns run_pairs( const Side& ours, const Side& theirs, const PairOptions& o
 // Prints "name  ours median, theirs median, ratio min/median/max (goal <= goal) ok|MISSED".
 bool report_times( const std::string& name, const std::string& theirsName, const PairedRuns& runs, double goal );
 
+// The same line without a goal, for a reference that is no rival.
+void report_ratio( const std::string& name, const std::string& theirsName, const PairedRuns& runs );
+
 // Same entries (files, folders, links) with the same bytes, permissions and modification times.
 bool same_tree( const fs::path& first, const fs::path& second, std::string& difference );
 

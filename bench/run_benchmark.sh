@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compares zolta's reading with the 7-Zip command line on the same engine: extraction of a flat
 # and of a deep tree to a folder, from 7z and from tar, and of a tar whose consecutive files lie
-# in different folders, extraction to memory from 7z, tar and zip and of many tiny files, and
+# in different folders, extraction to memory from 7z, tar and zip and of many tiny files (each
+# also against a floor that fills the same fresh buffers from the unpacked bytes, no engine), and
 # listing of 1,001 to 500,500 items from 7z, zip and tar, and of every property of them from
 # 7z and zip against "7z l -slt", each program
 # run as a whole process in pairs that take turns going first, with the outputs of both sides

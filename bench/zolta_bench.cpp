@@ -2,8 +2,9 @@
 // process, in pairs that take turns going first: extraction to a folder of a flat tree and of
 // a deep one, from 7z and from tar, and of a tar whose consecutive files lie in different
 // folders ("7z x"), extraction to memory from 7z, tar and zip and of many tiny files
-// ("7z x -so"), listing from 1,001 to 500,500 items of 7z, zip and tar ("7z l") and every
-// property of them from 7z and zip ("7z l -slt"), with what each side produced compared, and
+// ("7z x -so", and a floor: the same buffers filled and written without the engine), listing
+// from 1,001 to 500,500 items of 7z, zip and tar ("7z l") and every property of them from 7z
+// and zip ("7z l -slt"), with what each side produced compared, and
 // the peak memory of extraction to memory and of listing (the largest tar takes about 0.5 GB).
 // See run_benchmark.sh.
 //
@@ -11,6 +12,7 @@
 //                                                 (groups: all, or some of folder,memory,listing)
 //   zolta_bench extract-dir <archive> <out-dir> [engine]   a .tar as tar, anything else as 7z
 //   zolta_bench extract-mem <archive> [engine]    every file's contents in turn on stdout
+//   zolta_bench floor-mem <unpacked> <sizes>      the same from the unpacked bytes, no engine
 //   zolta_bench list <archive> [engine]           the columns of "7z l"
 //   zolta_bench list-details <archive> [engine]   every listed property, as "7z l -slt"
 //   zolta_bench list-timing <archive> [engine]    microseconds per item of items()
@@ -39,6 +41,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -346,6 +350,17 @@ bool report_peak( const char* name, long peakKilobytes, double goalMegabytes, co
     return met;
 }
 
+const ZolInFormat& format_of( const std::string& archive ) {
+    const fs::path extension = fs::path{ archive }.extension();
+    if ( extension == ".tar" ) {
+        return ZolFormat::Tar;
+    }
+    if ( extension == ".zip" ) {
+        return ZolFormat::Zip;
+    }
+    return ZolFormat::SevenZip;
+}
+
 struct Workspace {
     std::string self;
     std::string engine;
@@ -371,24 +386,52 @@ bool folder_case( const Workspace& space, const char* name, const std::string& a
     return report_times( name, "7z x", runs, goal );
 }
 
+// The file items' sizes in index order, one a line: what the floor run makes its buffers of.
+void write_item_sizes( const Workspace& space, const std::string& archive, const std::string& sizesPath ) {
+    const ZoltaLibrary lib{ space.engine };
+    const ZolArchiveReader reader{ lib, archive, format_of( archive ) };
+    std::ofstream sizes{ sizesPath };
+    for ( const auto& item : reader.items() ) {
+        if ( !item.isDir() ) {
+            sizes << item.size() << '\n';
+        }
+    }
+}
+
 // Extraction into a map of buffers against "7z x -so" writing the same bytes: what zolta may
 // add is the memory of the data itself, in time and in peak (the data and 32 MiB beyond what
-// "7z x -so" holds).
+// "7z x -so" holds). Then against the floor, which does only what no extraction into fresh
+// memory can spare (a new buffer of each item's size, filled from the unpacked bytes read from
+// a file, all written out) with no engine: where the floor itself takes longer than the goal
+// allows over "7z x -so", the goal is out of reach on this machine.
 bool memory_case( const Workspace& space, const char* name, const std::string& archive, int pairs ) {
     const std::string ours = space.path( "mem_zolta.out" );
     const std::string theirs = space.path( "mem_cli.out" );
+    const std::string floor = space.path( "mem_floor.out" );
+    const std::string sizes = space.path( "mem_sizes.txt" );
     PairOptions options;
     options.pairs = pairs;
     options.check = [ & ]( std::string& difference ) {
         difference = "the contents written differ";
         return fs::file_size( theirs ) > 0 && same_file_contents( ours, theirs );
     };
-    const auto runs = run_pairs( { "zolta", { space.self, "extract-mem", archive, space.engine }, ours },
-                                 { "7z x -so", { "7z", "x", "-bd", "-so", archive }, theirs }, options );
+    const Side zolta{ "zolta", { space.self, "extract-mem", archive, space.engine }, ours };
+    const auto runs = run_pairs( zolta, { "7z x -so", { "7z", "x", "-bd", "-so", archive }, theirs }, options );
+    write_item_sizes( space, archive, sizes );
+    options.check = [ & ]( std::string& difference ) {
+        difference = "the floor's contents differ";
+        return same_file_contents( ours, floor );
+    };
+    const auto floorRuns = run_pairs( zolta, { "floor", { space.self, "floor-mem", theirs, sizes }, floor }, options );
     const auto unpacked = static_cast< double >( fs::file_size( theirs ) ) / 1e6;
-    fs::remove( ours );
-    fs::remove( theirs );
+    for ( const std::string& file : { ours, theirs, floor, sizes } ) {
+        fs::remove( file );
+    }
     bool met = report_times( name, "7z x -so", runs, kMemoryTimeGoal );
+    report_ratio( "  against the floor", "floor", floorRuns );
+    const double floorOverCli = spread_of( floorRuns.theirsSeconds ).median / spread_of( runs.theirsSeconds ).median;
+    std::printf( "%-26s %.3f (medians)%s\n", "  floor / 7z x -so", floorOverCli,
+                 floorOverCli > kMemoryTimeGoal ? ": above the goal, which is out of reach on this machine" : "" );
     const double goal = megabytes( runs.theirsPeakKilobytes ) + unpacked + 32.0 * 1.048576;
     char goalText[ 128 ];
     std::snprintf( goalText, sizeof( goalText ), "7z x -so peak %.1f MB + %.1f MB unpacked + 32 MiB",
@@ -547,17 +590,6 @@ int run_benchmark( const Workspace& space, int pairs, const std::string& groups 
     return met ? 0 : 2;
 }
 
-const ZolInFormat& format_of( const std::string& archive ) {
-    const fs::path extension = fs::path{ archive }.extension();
-    if ( extension == ".tar" ) {
-        return ZolFormat::Tar;
-    }
-    if ( extension == ".zip" ) {
-        return ZolFormat::Zip;
-    }
-    return ZolFormat::SevenZip;
-}
-
 int extract_to_folder( const std::string& archive, const std::string& outDir, const std::string& engine ) {
     const ZoltaLibrary lib{ engine };
     const ZolArchiveReader reader{ lib, archive, format_of( archive ) };
@@ -581,17 +613,77 @@ bool write_all( const std::vector< byte_t >& bytes ) {
     return true;
 }
 
-// As "7z x -so": the files' contents one after another, in index order.
+// As "7z x -so": the files' contents one after another, in index order. The map holds no
+// folders: an item whose path it does not hold is one.
 int extract_to_memory( const std::string& archive, const std::string& engine ) {
     const ZoltaLibrary lib{ engine };
     const ZolArchiveReader reader{ lib, archive, format_of( archive ) };
     std::map< tstring, std::vector< byte_t > > contents;
     reader.extractTo( contents );
     for ( const auto& item : reader ) {
-        if ( item.isDir() ) {
-            continue;
+        const auto found = contents.find( item.path() );
+        if ( found != contents.end() && !write_all( found->second ) ) {
+            return 1;
         }
-        if ( !write_all( contents.at( item.path() ) ) ) {
+    }
+    return 0;
+}
+
+// Makes the whole pages of a fresh buffer present in one call, as zolta's buffer stream does,
+// so that the floor pays for its memory no more than zolta does.
+void populate_pages( byte_t* start, std::size_t size ) {
+#ifdef MADV_POPULATE_WRITE
+    const auto pageSize = static_cast< std::uintptr_t >( ::sysconf( _SC_PAGESIZE ) );
+    const auto first = ( reinterpret_cast< std::uintptr_t >( start ) + pageSize - 1 ) & ~( pageSize - 1 );
+    const auto last = ( reinterpret_cast< std::uintptr_t >( start ) + size ) & ~( pageSize - 1 );
+    if ( last > first ) {
+        ::madvise( reinterpret_cast< void* >( first ), last - first, MADV_POPULATE_WRITE );
+    }
+#else
+    static_cast< void >( start );
+    static_cast< void >( size );
+#endif
+}
+
+// The floor of extraction into memory, with no engine: a fresh buffer of each file item's size
+// (as zolta sizes them), filled from the unpacked bytes read in chunks, then all written out.
+int fill_buffers_from( const std::string& unpacked, const std::string& sizesPath ) {
+    std::vector< std::size_t > sizes;
+    std::ifstream sizesFile{ sizesPath };
+    for ( std::size_t size = 0; sizesFile >> size; ) {
+        sizes.push_back( size );
+    }
+    const int input = ::open( unpacked.c_str(), O_RDONLY );
+    if ( input < 0 ) {
+        return 1;
+    }
+    std::vector< byte_t > chunk( 1 << 20 );
+    std::size_t chunkStart = 0;
+    std::size_t chunkEnd = 0;
+    std::vector< std::vector< byte_t > > buffers( sizes.size() );
+    for ( std::size_t item = 0; item < sizes.size(); ++item ) {
+        std::vector< byte_t >& buffer = buffers[ item ];
+        buffer.reserve( sizes[ item ] );
+        populate_pages( buffer.data(), sizes[ item ] );
+        while ( buffer.size() < sizes[ item ] ) {
+            if ( chunkStart == chunkEnd ) {
+                const ssize_t count = ::read( input, chunk.data(), chunk.size() );
+                if ( count <= 0 ) {
+                    ::close( input );
+                    return 1;
+                }
+                chunkStart = 0;
+                chunkEnd = static_cast< std::size_t >( count );
+            }
+            const std::size_t taken = std::min( chunkEnd - chunkStart, sizes[ item ] - buffer.size() );
+            buffer.insert( buffer.end(), chunk.begin() + static_cast< std::ptrdiff_t >( chunkStart ),
+                           chunk.begin() + static_cast< std::ptrdiff_t >( chunkStart + taken ) );
+            chunkStart += taken;
+        }
+    }
+    ::close( input );
+    for ( const auto& buffer : buffers ) {
+        if ( !write_all( buffer ) ) {
             return 1;
         }
     }
@@ -1039,6 +1131,9 @@ int main( int argc, char** argv ) {
         if ( mode == "extract-mem" && argc >= 3 ) {
             return extract_to_memory( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
         }
+        if ( mode == "floor-mem" && argc >= 4 ) {
+            return fill_buffers_from( argv[ 2 ], argv[ 3 ] );
+        }
         if ( mode == "list" && argc >= 3 ) {
             return list_items( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
         }
@@ -1058,6 +1153,7 @@ int main( int argc, char** argv ) {
     std::cerr << "usage: " << argv[ 0 ] << " run <work-dir> [engine] [pairs] [all|folder,memory,listing]\n"
               << "       " << argv[ 0 ] << " extract-dir <archive> <out-dir> [engine]\n"
               << "       " << argv[ 0 ] << " extract-mem <archive> [engine]\n"
+              << "       " << argv[ 0 ] << " floor-mem <unpacked> <sizes>\n"
               << "       " << argv[ 0 ] << " list <archive> [engine]\n"
               << "       " << argv[ 0 ] << " list-details <archive> [engine]\n"
               << "       " << argv[ 0 ] << " list-timing <archive> [engine]\n"

@@ -1,6 +1,7 @@
 #include "zolta/zolarchivereader.hpp"
 
 #include "internal/com.hpp"
+#include "internal/engineproperty.hpp"
 #include "internal/packedproperties.hpp"
 #include "internal/util.hpp"
 #include "internal/volumepath.hpp"
@@ -192,21 +193,13 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
     const std::uint32_t count = itemsCount();
     std::vector< ZolArchiveItemInfo > result;
     result.reserve( count );
-    IInArchive* const archive = engineArchive();
+    IInArchive* const engine = engineArchive();
     PackedPropertiesWriter writer;
     PackedBlockStore store;
     ZolPropVariant value;
     for ( std::uint32_t index = 0; index < count; ++index ) {
         for ( const ZolProperty property : properties ) {
-            // Straight from the engine into one reused value; a failure, and a missing path
-            // (which some formats derive from the archive's name), go through itemProperty.
-            if ( value.vt != VT_EMPTY ) {
-                value.clear();
-            }
-            if ( FAILED( archive->GetProperty( index, static_cast< PROPID >( property ), &value ) ) ||
-                 ( property == ZolProperty::Path && value.vt == VT_EMPTY ) ) {
-                value = itemProperty( index, property );
-            }
+            read_item_property( engine, *this, index, property, value );
             if ( value.vt != VT_EMPTY ) {
                 writer.add( property, value );
             }

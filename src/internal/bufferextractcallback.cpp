@@ -1,9 +1,9 @@
 #include "internal/bufferextractcallback.hpp"
 
-#include "internal/cbufferoutstream.hpp"
 #include "zolta/zolarchiveitemoffset.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace zolta {
@@ -23,10 +23,6 @@ void prepare_buffer( std::vector< byte_t >& buffer, std::uint64_t size ) {
     }
 }
 
-ComPtr< ISequentialOutStream > buffer_stream( std::vector< byte_t >& buffer ) {
-    return ComPtr< ISequentialOutStream >{ make_com< CBufferOutStream >( buffer ).get() };
-}
-
 } // namespace
 
 BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive, std::vector< byte_t >& buffer )
@@ -34,65 +30,143 @@ BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive, st
 
 BufferExtractCallback::BufferExtractCallback( const ZolInputArchive& archive,
                                               std::map< tstring, std::vector< byte_t > >& buffers )
-    : ExtractCallback{ archive }, mBuffer{ nullptr }, mBuffers{ &buffers }, mHardLinks{ archive } {}
+    : ExtractCallback{ archive }, mBuffer{ nullptr }, mBuffers{ &buffers }, mHardLinks{ archive } {
+    mStagedIndices.reserve( archive.itemsCount() );
+}
 
 ComPtr< ISequentialOutStream > BufferExtractCallback::itemStream( UInt32 index ) {
     if ( mBuffers != nullptr ) {
         return mappedItemStream( index );
     }
     prepare_buffer( mExtractedItem, ZolArchiveItemOffset{ index, &inputArchive() }.size() );
-    return buffer_stream( mExtractedItem );
+    return streamInto( mExtractedItem );
 }
 
 ComPtr< ISequentialOutStream > BufferExtractCallback::mappedItemStream( UInt32 index ) {
-    const ZolArchiveItemOffset item{ index, &inputArchive() };
+    ItemFacts item = read_item_facts( inputArchive(), index );
     // Folders too, so that a link cannot stand for one.
     const auto dataIndex = mHardLinks.dataItemIndex( item );
-    if ( item.isDir() ) {
+    if ( item.isDir ) {
         return {};
     }
-    const tstring path = item.path();
     if ( !dataIndex ) {
-        throw missing_link_target( path, hard_link_target( item ) );
+        throw missing_link_target( item.path, item.linkTarget );
     }
-    // Archives mostly list their items in path order: the next path then goes at the end.
-    mDataIndices.insert_or_assign( mDataIndices.end(), path, *dataIndex );
-    if ( *dataIndex != index ) {
+    const bool ownData = *dataIndex == index;
+    const bool followsStaged =
+        mStaged.empty() || ( mStagedIndices.back() < index && mStaged.rbegin()->first < item.path );
+    if ( mStaging && ownData && followsStaged ) {
+        std::vector< byte_t >& data = stagedItemData( std::move( item.path ), index );
+        prepare_buffer( data, item.size );
+        return streamInto( data );
+    }
+    if ( mStaging ) {
+        stopStaging();
+    }
+    keepPath( std::move( item.path ), *dataIndex );
+    if ( !ownData ) {
         return {}; // a link holds no data of its own
     }
     std::vector< byte_t >& data = newItemData( index );
-    prepare_buffer( data, item.size() );
-    return buffer_stream( data );
+    prepare_buffer( data, item.size );
+    return streamInto( data );
+}
+
+std::vector< byte_t >& BufferExtractCallback::stagedItemData( tstring path, UInt32 index ) {
+    const auto node = mStaged.emplace_hint( mStaged.end(), std::move( path ), std::vector< byte_t >{} );
+    mStagedIndices.push_back( index );
+    return node->second;
+}
+
+void BufferExtractCallback::stopStaging() {
+    mStaging = false;
+    mPaths.reserve( mStaged.size() );
+    mStagedData.reserve( mStaged.size() );
+    auto index = mStagedIndices.begin();
+    for ( auto& staged : mStaged ) {
+        mPaths.emplace_back( staged.first, *index++ );
+        mStagedData.push_back( &staged.second );
+    }
+}
+
+void BufferExtractCallback::keepPath( tstring path, UInt32 dataIndex ) {
+    // Archives mostly list their items in path order: then the list is already the map's order.
+    if ( !mPaths.empty() && !( mPaths.back().first < path ) ) {
+        mPathsInOrder = false;
+    }
+    mPaths.emplace_back( std::move( path ), dataIndex );
+}
+
+void BufferExtractCallback::sortPaths() {
+    if ( mPathsInOrder ) {
+        return;
+    }
+    // In path order, of a path held several times only its latest entry.
+    std::stable_sort( mPaths.begin(), mPaths.end(),
+                      []( const auto& first, const auto& second ) { return first.first < second.first; } );
+    auto kept = mPaths.begin();
+    for ( auto next = mPaths.begin(); next != mPaths.end(); ++next ) {
+        if ( next + 1 != mPaths.end() && next->first == ( next + 1 )->first ) {
+            continue;
+        }
+        if ( kept != next ) {
+            *kept = std::move( *next );
+        }
+        ++kept;
+    }
+    mPaths.erase( kept, mPaths.end() );
+    mPathsInOrder = true;
+}
+
+void BufferExtractCallback::handStagedOver() {
+    if ( mBuffers->empty() ) {
+        mBuffers->swap( mStaged );
+        return;
+    }
+    // The nodes themselves move; a path the caller's map holds already gets the new bytes.
+    while ( !mStaged.empty() ) {
+        auto result = mBuffers->insert( mStaged.extract( mStaged.begin() ) );
+        if ( !result.inserted ) {
+            result.position->second = std::move( result.node.mapped() );
+        }
+    }
 }
 
 void BufferExtractCallback::handBuffersOver() {
+    sortPaths();
     // How many paths use each item's data, by item index.
     UInt32 largestIndex = 0;
-    for ( const auto& path : mDataIndices ) {
+    for ( const auto& path : mPaths ) {
         largestIndex = std::max( largestIndex, path.second );
     }
     std::vector< std::size_t > uses( static_cast< std::size_t >( largestIndex ) + 1 );
-    for ( const auto& path : mDataIndices ) {
+    for ( const auto& path : mPaths ) {
         ++uses[ path.second ];
     }
     // Each item's buffer by its index, found once for all the paths that use it.
     std::vector< std::vector< byte_t >* > dataOfIndex( uses.size(), nullptr );
+    for ( std::size_t staged = 0; staged < mStagedData.size(); ++staged ) {
+        dataOfIndex[ mStagedIndices[ staged ] ] = mStagedData[ staged ];
+    }
     for ( auto& data : mItemData ) {
         if ( data.first < dataOfIndex.size() ) {
             dataOfIndex[ data.first ] = &data.second;
         }
     }
-    // The paths come in order: each one goes next to the one before in the caller's map.
-    auto hint = mBuffers->begin();
-    for ( const auto& path : mDataIndices ) {
+    // The paths come in order: each one goes next to the one before in the caller's map, at its
+    // end when they all come after what the map held (always for an empty map).
+    const bool appending =
+        mBuffers->empty() || ( !mPaths.empty() && mBuffers->rbegin()->first < mPaths.front().first );
+    auto hint = appending ? mBuffers->end() : mBuffers->begin();
+    for ( auto& path : mPaths ) {
         std::vector< byte_t >& data =
             dataOfIndex[ path.second ] != nullptr ? *dataOfIndex[ path.second ] : itemData( path.second );
-        if ( --uses[ path.second ] == 0 ) {
-            hint = mBuffers->insert_or_assign( hint, path.first, std::move( data ) ); // its last user
-        } else {
-            hint = mBuffers->insert_or_assign( hint, path.first, data );
+        const bool lastUser = --uses[ path.second ] == 0;
+        const auto placed = lastUser ? mBuffers->insert_or_assign( hint, std::move( path.first ), std::move( data ) )
+                                     : mBuffers->insert_or_assign( hint, std::move( path.first ), data );
+        if ( !appending ) {
+            hint = std::next( placed );
         }
-        ++hint;
     }
 }
 
@@ -104,12 +178,26 @@ std::vector< byte_t >& BufferExtractCallback::newItemData( UInt32 index ) {
 }
 
 std::vector< byte_t >& BufferExtractCallback::itemData( UInt32 index ) {
+    const auto staged = std::lower_bound( mStagedIndices.begin(), mStagedIndices.end(), index );
+    if ( staged != mStagedIndices.end() && *staged == index && !mStagedData.empty() ) {
+        return *mStagedData[ static_cast< std::size_t >( staged - mStagedIndices.begin() ) ];
+    }
     const auto found = std::lower_bound( mItemData.begin(), mItemData.end(), index,
                                          []( const auto& data, UInt32 wanted ) { return data.first < wanted; } );
     if ( found != mItemData.end() && found->first == index ) {
         return found->second;
     }
     return mOtherItemData[ index ];
+}
+
+ComPtr< ISequentialOutStream > BufferExtractCallback::streamInto( std::vector< byte_t >& buffer ) {
+    // The engine lets go of an item's stream before it turns to the next: one object serves all.
+    if ( mStream && mStream->isSoleReference() ) {
+        mStream->restart( buffer );
+    } else {
+        mStream = make_com< CBufferOutStream >( buffer );
+    }
+    return ComPtr< ISequentialOutStream >{ mStream.get() };
 }
 
 void BufferExtractCallback::finishExtraction( bool succeeded ) {
@@ -119,9 +207,11 @@ void BufferExtractCallback::finishExtraction( bool succeeded ) {
     }
     if ( mBuffers == nullptr ) {
         *mBuffer = std::move( mExtractedItem );
-        return;
+    } else if ( mStaging ) {
+        handStagedOver();
+    } else {
+        handBuffersOver();
     }
-    handBuffersOver();
 }
 
 } // namespace zolta

@@ -1,6 +1,7 @@
 #ifndef ZOLTA_INTERNAL_BUFFEREXTRACTCALLBACK_HPP
 #define ZOLTA_INTERNAL_BUFFEREXTRACTCALLBACK_HPP
 
+#include "internal/cbufferoutstream.hpp"
 #include "internal/extractcallback.hpp"
 #include "internal/hardlinkitem.hpp"
 
@@ -26,9 +27,29 @@ class BufferExtractCallback final : public ExtractCallback {
     void finishExtraction( bool succeeded ) override;
 
   private:
+    using Buffers = std::map< tstring, std::vector< byte_t > >;
+
     ComPtr< ISequentialOutStream > mappedItemStream( UInt32 index );
 
+    // The buffer of a file item that holds its own data and comes after every staged path.
+    std::vector< byte_t >& stagedItemData( tstring path, UInt32 index );
+
+    // Leaves staging: the staged items join the paths and buffers kept by index, their buffers
+    // staying where they are.
+    void stopStaging();
+
+    // Keeps the path of a file item, in index order, with the index of the item holding its data.
+    void keepPath( tstring path, UInt32 dataIndex );
+
+    // Puts the kept paths in the caller's map order, each once.
+    void sortPaths();
+
+    void handStagedOver();
+
     void handBuffersOver();
+
+    // A stream writing into the buffer.
+    ComPtr< ISequentialOutStream > streamInto( std::vector< byte_t >& buffer );
 
     // The buffer of the item at the index, made empty when new.
     std::vector< byte_t >& newItemData( UInt32 index );
@@ -37,15 +58,24 @@ class BufferExtractCallback final : public ExtractCallback {
     std::vector< byte_t >& itemData( UInt32 index );
 
     std::vector< byte_t >* mBuffer;
-    std::map< tstring, std::vector< byte_t > >* mBuffers;
+    Buffers* mBuffers;
     std::vector< byte_t > mExtractedItem;
     HardLinkResolver mHardLinks;
-    // By the index of the item holding it. The engine asks for the items in index order: each
-    // new buffer goes at the end of the deque, which keeps the others in place; a buffer asked
-    // out of that order goes to the map.
+    // While every file item holds its own data and comes after the one before in path order, as
+    // in most archives, each one's buffer is made in a node of a map like the caller's, which is
+    // handed over whole.
+    bool mStaging = true;
+    Buffers mStaged;
+    std::vector< UInt32 > mStagedIndices;             // of the staged items, in order
+    std::vector< std::vector< byte_t >* > mStagedData; // their buffers, once staging stopped
+    // Past staging, the buffers by the index of the item holding them. The engine asks for the
+    // items in index order: each new buffer goes at the end of the deque, which keeps the others
+    // in place; a buffer asked out of that order goes to the map.
     std::deque< std::pair< UInt32, std::vector< byte_t > > > mItemData;
     std::map< UInt32, std::vector< byte_t > > mOtherItemData;
-    std::map< tstring, UInt32 > mDataIndices;              // item path to the index holding its data
+    std::vector< std::pair< tstring, UInt32 > > mPaths; // item path, index holding its data
+    bool mPathsInOrder = true;                           // strictly ascending: no path twice
+    ComPtr< CBufferOutStream > mStream; // the latest item's
 };
 
 } // namespace zolta

@@ -8,10 +8,13 @@
 
 namespace zolta {
 
-// Writes into the caller's byte buffer, which must outlive the stream.
+// Writes into the caller's byte buffer, which must outlive the stream (or its restart).
 class CBufferOutStream final : public ComObject< IOutStream > {
   public:
     explicit CBufferOutStream( std::vector< byte_t >& buffer ) noexcept;
+
+    // Writes from now on into another buffer, from its start.
+    void restart( std::vector< byte_t >& buffer ) noexcept;
 
     HRESULT Write( const void* data, UInt32 size, UInt32* processedSize ) noexcept override;
 
@@ -20,8 +23,15 @@ class CBufferOutStream final : public ComObject< IOutStream > {
     HRESULT SetSize( UInt64 newSize ) noexcept override;
 
   private:
-    std::vector< byte_t >& mBuffer;
+    // Makes the pages up to the end of a write present ahead of it, with more of the room
+    // reserved beyond it.
+    void prefaultFor( std::size_t end ) noexcept;
+
+    std::vector< byte_t >* mBuffer;
     std::uint64_t mPosition;
+    std::size_t mReservedRoom;     // the buffer's capacity before the first write
+    const byte_t* mPrefaultedData; // the room that mPrefaultedEnd counts in
+    std::size_t mPrefaultedEnd;    // pages before this offset were made present
 };
 
 } // namespace zolta

@@ -44,6 +44,9 @@ class ComObject : public Interfaces... {
         return mReferenceCount.fetch_add( 1, std::memory_order_relaxed ) + 1;
     }
 
+    // Whether the caller's reference is the only one left: nobody else can be using the object.
+    bool isSoleReference() const noexcept { return mReferenceCount.load( std::memory_order_acquire ) == 1; }
+
     ULONG Release() noexcept override {
         const ULONG remaining = mReferenceCount.fetch_sub( 1, std::memory_order_acq_rel ) - 1;
         if ( remaining == 0 ) {

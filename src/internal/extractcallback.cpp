@@ -31,7 +31,6 @@ ExtractCallback::ExtractCallback( const ZolInputArchive& archive )
       mTestMode{ false },
       mAskMode{ NArchive::NExtract::NAskMode::kSkip },
       mCurrentIndex{ 0 },
-      mCurrentIsEncrypted{ false },
       mItemPending{ false },
       mEngineResult{ S_OK } {}
 
@@ -103,7 +102,6 @@ HRESULT ExtractCallback::GetStream( UInt32 index, ISequentialOutStream** outStre
     }
     try {
         beginItem( index );
-        mCurrentIsEncrypted = mInputArchive.isItemEncrypted( index );
         const auto& fileCallback = mSettings.fileCallback;
         if ( fileCallback ) {
             fileCallback( mInputArchive.itemAtIndex( index ).path() );
@@ -135,7 +133,9 @@ HRESULT ExtractCallback::SetOperationResult( Int32 operationResult ) noexcept {
         }
         if ( !succeeded ) {
             const char* message = mTestMode ? "Failed to test the archive" : "Failed to extract the archive";
-            const std::error_code code = item_result_code( operationResult, mCurrentIsEncrypted );
+            // Asked only of an item that failed: most never do.
+            const std::error_code code =
+                item_result_code( operationResult, mInputArchive.isItemEncrypted( mCurrentIndex ) );
             const tstring itemPath = mInputArchive.itemAtIndex( mCurrentIndex ).path();
             failItem( ZolException( message, code, FailedFiles{ { itemPath, code } } ) );
         }

@@ -83,7 +83,6 @@ class ExtractCallback : public ComObject< IArchiveExtractCallback, ICryptoGetTex
     bool mTestMode;
     Int32 mAskMode;
     UInt32 mCurrentIndex;
-    bool mCurrentIsEncrypted;
     bool mItemPending;
     HRESULT mEngineResult;
 };

@@ -1,6 +1,7 @@
 #ifndef ZOLTA_INTERNAL_FIRSTERROR_HPP
 #define ZOLTA_INTERNAL_FIRSTERROR_HPP
 
+#include <atomic>
 #include <exception>
 #include <mutex>
 
@@ -14,15 +15,14 @@ class FirstError final {
     // Keeps the error unless one is kept already.
     void store( std::exception_ptr error ) noexcept {
         const std::lock_guard< std::mutex > lock{ mMutex };
-        if ( !mError ) {
+        if ( !mError && error ) {
             mError = std::move( error );
+            mIsSet.store( true, std::memory_order_release );
         }
     }
 
-    bool isSet() const noexcept {
-        const std::lock_guard< std::mutex > lock{ mMutex };
-        return static_cast< bool >( mError );
-    }
+    // Asked at every item: a flag, without the lock.
+    bool isSet() const noexcept { return mIsSet.load( std::memory_order_acquire ); }
 
     // The kept error, or null.
     std::exception_ptr get() const {
@@ -33,6 +33,7 @@ class FirstError final {
   private:
     mutable std::mutex mMutex;
     std::exception_ptr mError;
+    std::atomic< bool > mIsSet{ false };
 };
 
 } // namespace zolta

@@ -1,5 +1,7 @@
 #include "internal/hardlinkitem.hpp"
 
+#include "internal/engineproperty.hpp"
+
 #include "zolta/zolerrorcode.hpp"
 #include "zolta/zolexception.hpp"
 
@@ -7,12 +9,27 @@
 
 namespace zolta {
 
-tstring hard_link_target( const ZolArchiveItem& item ) {
-    const ZolPropVariant target = item.itemProperty( ZolProperty::HardLink );
-    if ( !target.isString() || item.size() != 0 ) {
-        return {};
+ItemFacts read_item_facts( const ZolInputArchive& archive, std::uint32_t index ) {
+    IInArchive* const engine = archive.engineArchive();
+    ItemFacts facts;
+    facts.index = index;
+    ZolPropVariant value;
+    read_item_property( engine, archive, index, ZolProperty::IsDir, value );
+    facts.isDir = !value.isEmpty() && value.getBool();
+    read_item_property( engine, archive, index, ZolProperty::Size, value );
+    facts.size = value.isEmpty() ? 0 : value.getUInt64();
+    read_item_property( engine, archive, index, ZolProperty::Path, value );
+    if ( !value.isString() ) {
+        read_item_property( engine, archive, index, ZolProperty::Name, value );
     }
-    return target.getString();
+    if ( value.isString() ) {
+        facts.path = value.getString();
+    }
+    read_item_property( engine, archive, index, ZolProperty::HardLink, value );
+    if ( value.isString() && facts.size == 0 ) {
+        facts.linkTarget = value.getString();
+    }
+    return facts;
 }
 
 tstring normal_item_path( const tstring& path ) {
@@ -46,33 +63,31 @@ ZolException missing_link_target( const tstring& linkPath, const tstring& target
 
 HardLinkResolver::HardLinkResolver( const ZolInputArchive& archive ) noexcept : mArchive{ archive } {}
 
-std::optional< std::uint32_t > HardLinkResolver::dataItemIndex( const ZolArchiveItem& item ) {
-    const tstring target = hard_link_target( item );
+std::optional< std::uint32_t > HardLinkResolver::dataItemIndex( const ItemFacts& item ) {
     if ( !mFollowing ) {
-        if ( target.empty() ) {
-            return item.index();
+        if ( item.linkTarget.empty() ) {
+            return item.index;
         }
         mFollowing = true;
-        for ( std::uint32_t earlier = 0; earlier < item.index(); ++earlier ) {
-            const ZolArchiveItemOffset earlierItem{ earlier, &mArchive };
-            follow( earlierItem, hard_link_target( earlierItem ) );
+        for ( std::uint32_t earlier = 0; earlier < item.index; ++earlier ) {
+            follow( read_item_facts( mArchive, earlier ) );
         }
     }
-    return follow( item, target );
+    return follow( item );
 }
 
-std::optional< std::uint32_t > HardLinkResolver::follow( const ZolArchiveItem& item, const tstring& target ) {
-    const tstring path = normal_item_path( item.path() );
-    if ( item.isDir() ) {
+std::optional< std::uint32_t > HardLinkResolver::follow( const ItemFacts& item ) {
+    const tstring path = normal_item_path( item.path );
+    if ( item.isDir ) {
         mLatestData.erase( path ); // no link may stand for a folder
-        return item.index();
+        return item.index;
     }
-    if ( target.empty() ) {
-        mLatestData[ path ] = item.index();
-        return item.index();
+    if ( item.linkTarget.empty() ) {
+        mLatestData[ path ] = item.index;
+        return item.index;
     }
     // Links only look back, so a chain of them always ends.
-    const auto found = mLatestData.find( normal_item_path( target ) );
+    const auto found = mLatestData.find( normal_item_path( item.linkTarget ) );
     if ( found == mLatestData.end() ) {
         mLatestData.erase( path );
         return std::nullopt;
@@ -83,10 +98,10 @@ std::optional< std::uint32_t > HardLinkResolver::follow( const ZolArchiveItem& i
 }
 
 std::uint32_t data_item_index( const ZolInputArchive& archive, std::uint32_t index ) {
-    const ZolArchiveItemOffset item = archive.itemAtIndex( index );
+    const ItemFacts item = read_item_facts( archive, index );
     const auto dataIndex = HardLinkResolver{ archive }.dataItemIndex( item );
     if ( !dataIndex ) {
-        throw missing_link_target( item.path(), hard_link_target( item ) );
+        throw missing_link_target( item.path, item.linkTarget );
     }
     return *dataIndex;
 }

@@ -1,7 +1,6 @@
 #ifndef ZOLTA_INTERNAL_HARDLINKITEM_HPP
 #define ZOLTA_INTERNAL_HARDLINKITEM_HPP
 
-#include "zolta/zolarchiveitemoffset.hpp"
 #include "zolta/zolexception.hpp"
 #include "zolta/zolinputarchive.hpp"
 #include "zolta/zoltatypes.hpp"
@@ -12,9 +11,19 @@
 
 namespace zolta {
 
-// The path of the item whose data a hard-link item stands for (a tar link holds none of its
-// own); empty for any other item.
-tstring hard_link_target( const ZolArchiveItem& item );
+// What link resolution and extraction into memory need of an item.
+struct ItemFacts {
+    std::uint32_t index = 0;
+    bool isDir = false;
+    std::uint64_t size = 0;
+    tstring path;       // as ZolArchiveItem::path() gives it
+    tstring linkTarget; // the path of the item whose data a hard link stands for (a tar link
+                        // holds none of its own); empty for any other item
+};
+
+// Each property read once, straight from the engine (see read_item_property): under the
+// archive's lock or inside its engine callbacks, with an index known to be valid.
+ItemFacts read_item_facts( const ZolInputArchive& archive, std::uint32_t index );
 
 // The form in which item paths and link targets are compared: archivers spell one path as
 // "./a//b" or "a/b", so "." components and empty ones (repeated or trailing separators) are
@@ -33,10 +42,10 @@ class HardLinkResolver final {
     // Takes the next item of the archive (past every item taken before) and returns the index
     // of the item holding its data: the item itself, or for a link what its target stands for;
     // none for a link whose target has no file entry before it.
-    std::optional< std::uint32_t > dataItemIndex( const ZolArchiveItem& item );
+    std::optional< std::uint32_t > dataItemIndex( const ItemFacts& item );
 
   private:
-    std::optional< std::uint32_t > follow( const ZolArchiveItem& item, const tstring& target );
+    std::optional< std::uint32_t > follow( const ItemFacts& item );
 
     const ZolInputArchive& mArchive;
     bool mFollowing = false;                        // since the first link
@@ -44,7 +53,8 @@ class HardLinkResolver final {
 };
 
 // The index of the item holding the data of the item at the index (the item itself unless it
-// is a hard link). Throws ZolException when a link's target has no file entry before it.
+// is a hard link), under the archive's lock with a valid index. Throws ZolException when a
+// link's target has no file entry before it.
 std::uint32_t data_item_index( const ZolInputArchive& archive, std::uint32_t index );
 
 // The failure for a hard link whose target the archive does not hold before it.

@@ -218,26 +218,27 @@ tstring from_engine_string( const wchar_t* engineString, std::size_t size ) {
         return result;
     }
     result.reserve( size );
-    // Names and paths are mostly ASCII: their leading ASCII run is copied in one go.
-    std::size_t asciiRun = 0;
-    while ( asciiRun < size && static_cast< char32_t >( engineString[ asciiRun ] ) < 0x80 ) {
-        ++asciiRun;
-    }
-    result.resize( asciiRun );
-    std::transform( engineString, engineString + asciiRun, result.begin(),
-                    []( wchar_t character ) { return static_cast< char >( character ); } );
-    for ( std::size_t index = asciiRun; index < size; ++index ) {
-        const auto character = static_cast< char32_t >( engineString[ index ] );
-        if ( character < 0x80 ) {
-            result.push_back( static_cast< char >( character ) );
+    // Names and paths are mostly ASCII: each run of it is gathered in a small buffer in one
+    // pass and appended at once.
+    constexpr std::size_t kChunkSize = 64;
+    char chunk[ kChunkSize ];
+    std::size_t index = 0;
+    while ( index < size ) {
+        std::size_t count = 0;
+        while ( count < kChunkSize && index < size && static_cast< char32_t >( engineString[ index ] ) < 0x80 ) {
+            chunk[ count++ ] = static_cast< char >( engineString[ index++ ] );
+        }
+        result.append( chunk, count );
+        if ( count == kChunkSize || index == size ) {
             continue;
         }
+        const auto character = static_cast< char32_t >( engineString[ index++ ] );
         if ( is_byte_escape( character ) ) {
             result += static_cast< char >( character - kByteEscapeBase );
             continue;
         }
-        if ( is_high_surrogate( character ) && index + 1 < size ) {
-            const auto next = static_cast< char32_t >( engineString[ index + 1 ] );
+        if ( is_high_surrogate( character ) && index < size ) {
+            const auto next = static_cast< char32_t >( engineString[ index ] );
             if ( is_low_surrogate( next ) ) {
                 append_utf8( result, 0x10000 + ( ( character - 0xD800 ) << 10 ) + ( next - 0xDC00 ) );
                 ++index;

@@ -21,7 +21,8 @@ struct WriteCase {
     std::vector< WriteStep > steps;
 };
 
-// Large pieces take the path that makes the destination's pages present first.
+// Large pieces, or any into large room, take the path that makes the destination's pages
+// present first.
 constexpr std::size_t kLarge = 300000;
 
 std::vector< byte_t > piece_of( std::size_t size, std::size_t seed ) {
@@ -51,6 +52,10 @@ TEST_CASE( "CBufferOutStream: Writes keep every byte where it was written", "[cb
         { "a large piece past the end leaves zeros before it", 0, { { 0, 100 }, { 5000, kLarge } } },
         { "overwriting the end and going on", kLarge, { { 0, kLarge }, { kLarge - 1000, kLarge } } },
         { "overwriting inside", 0, { { 0, kLarge }, { 100, 50 } } },
+        { "small pieces into large reserved room", kLarge, { { 0, 16384 }, { 16384, 16384 }, { 32768, 5 } } },
+        { "small pieces past the reserved room, which moves",
+          70000,
+          { { 0, 40000 }, { 40000, 40000 }, { 80000, 40000 }, { 10, 20 } } },
     };
     for ( const auto& writeCase : cases ) {
         SECTION( writeCase.description ) {
@@ -71,4 +76,20 @@ TEST_CASE( "CBufferOutStream: Writes keep every byte where it was written", "[cb
             REQUIRE( buffer == expected );
         }
     }
+}
+
+TEST_CASE( "CBufferOutStream: A restarted stream writes into the new buffer from its start", "[cbufferoutstream]" ) {
+    std::vector< byte_t > first;
+    std::vector< byte_t > second( 4, byte_t{ 9 } );
+    const auto stream = make_com< CBufferOutStream >( first );
+    const auto piece = piece_of( kLarge, 1 );
+    UInt32 processed = 0;
+    REQUIRE( stream->Write( piece.data(), static_cast< UInt32 >( piece.size() ), &processed ) == S_OK );
+    stream->restart( second );
+    REQUIRE( stream->Write( piece.data(), 2, &processed ) == S_OK );
+    REQUIRE( first == piece );
+    REQUIRE( second == std::vector< byte_t >{ piece[ 0 ], piece[ 1 ], 9, 9 } );
+    UInt64 end = 0;
+    REQUIRE( stream->Seek( 0, STREAM_SEEK_END, &end ) == S_OK );
+    REQUIRE( end == 4 );
 }

@@ -166,6 +166,45 @@ TEST_CASE( "ZolInputArchive: A failed extraction to memory leaves the caller's b
     }
 }
 
+TEST_CASE( "ZolInputArchive: Extraction into a map replaces the archive's paths and keeps the caller's others",
+           "[zolinputarchive][memory]" ) {
+    const ZoltaLibrary lib{ sevenzip_lib_path() };
+    const std::vector< TarEntry > inOrder{ { "b", Kind::File, "new b" },
+                                           { "d/e", Kind::File, "new d/e" },
+                                           { "m", Kind::File, "new m" } };
+    // Out of order, with a path held twice: its latest entry wins.
+    const std::vector< TarEntry > shuffled{ { "m", Kind::File, "old entry of m" },
+                                            { "d/e", Kind::File, "new d/e" },
+                                            { "b", Kind::File, "new b" },
+                                            { "m", Kind::File, "new m" } };
+    const Buffers extracted{ { "b", bytes_of( "new b" ) }, { "d/e", bytes_of( "new d/e" ) }, { "m", bytes_of( "new m" ) } };
+    const struct {
+        const char* name;
+        Buffers before;
+    } callers[] = { { "an empty map", {} },
+                    { "a map holding only paths before the archive's", { { "a", bytes_of( "kept a" ) } } },
+                    { "a map holding paths among and of the archive's",
+                      { { "a", bytes_of( "kept a" ) },
+                        { "c", bytes_of( "kept c" ) },
+                        { "m", bytes_of( "replaced m" ) },
+                        { "z", bytes_of( "kept z" ) } } } };
+    for ( const auto* entries : { &inOrder, &shuffled } ) {
+        const auto tar = make_tar( *entries );
+        const ZolArchiveReader reader{ lib, tar, ZolFormat::Tar };
+        for ( const auto& caller : callers ) {
+            DYNAMIC_SECTION( ( entries == &inOrder ? "paths in order, " : "paths out of order, " ) << caller.name ) {
+                Buffers buffers = caller.before;
+                reader.extractTo( buffers );
+                Buffers expected = caller.before;
+                for ( const auto& entry : extracted ) {
+                    expected[ entry.first ] = entry.second;
+                }
+                REQUIRE( buffers == expected );
+            }
+        }
+    }
+}
+
 TEST_CASE( "ZolInputArchive: Hard links extracted to memory or a stream hold their target's bytes", "[zolinputarchive][hardlink]" ) {
     const ZoltaLibrary lib{ sevenzip_lib_path() };
     const std::string contents = "the target's contents";
