@@ -1,7 +1,7 @@
 #include "zolta/zolarchivereader.hpp"
 
 #include "internal/com.hpp"
-#include "internal/packedproperties.hpp"
+#include "internal/listingblocks.hpp"
 #include "internal/util.hpp"
 #include "internal/volumepath.hpp"
 #include "zolta/zolerrorcode.hpp"
@@ -193,11 +193,11 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
     std::vector< ZolArchiveItemInfo > result;
     result.reserve( count );
     IInArchive* const archive = engineArchive();
-    PackedPropertiesWriter writer;
-    PackedBlockStore store;
+    ListingBlockWriter writer{ properties };
     ZolPropVariant value;
     for ( std::uint32_t index = 0; index < count; ++index ) {
-        for ( const ZolProperty property : properties ) {
+        for ( std::size_t slot = 0; slot < properties.size(); ++slot ) {
+            const ZolProperty property = properties[ slot ];
             // Straight from the engine into one reused value; a failure, and a missing path
             // (which some formats derive from the archive's name), go through itemProperty.
             if ( value.vt != VT_EMPTY ) {
@@ -207,12 +207,9 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
                  ( property == ZolProperty::Path && value.vt == VT_EMPTY ) ) {
                 value = itemProperty( index, property );
             }
-            if ( value.vt != VT_EMPTY ) {
-                writer.add( property, value );
-            }
+            writer.add( slot, value );
         }
-        writer.finish();
-        result.push_back( ZolArchiveItemInfo{ index, store.keep( writer.data(), writer.size() ) } );
+        result.push_back( ZolArchiveItemInfo{ index, writer.finish() } );
     }
     return result;
 }

@@ -35,9 +35,8 @@ constexpr std::uint32_t kSmallWordLimit = 1U << 21U; // still three bytes as a n
 
 enum StringMode : std::uint64_t { Utf8 = 0, RawBytes = 1, NullString = 2 };
 
-constexpr std::size_t kMaxNumberSize = 10;
+} // namespace
 
-// Writes the number at `out`, which has room for kMaxNumberSize bytes; returns the end.
 std::uint8_t* put_number( std::uint8_t* out, std::uint64_t number ) noexcept {
     while ( number >= 0x80 ) {
         *out++ = static_cast< std::uint8_t >( ( number & 0x7FU ) | 0x80U );
@@ -67,7 +66,6 @@ void skip_number( const std::uint8_t*& position ) noexcept {
     ++position;
 }
 
-// Bytes of the value union that a type uses.
 std::size_t value_width( VARTYPE type ) noexcept {
     switch ( type ) {
         case VT_EMPTY:
@@ -92,7 +90,6 @@ std::size_t value_width( VARTYPE type ) noexcept {
     }
 }
 
-// A copy of one of the widths above, each of a fixed size that the compiler inlines.
 void copy_value_bytes( void* target, const void* source, std::size_t width ) noexcept {
     switch ( width ) {
         case 1:
@@ -111,6 +108,8 @@ void copy_value_bytes( void* target, const void* source, std::size_t width ) noe
             break;
     }
 }
+
+namespace {
 
 bool is_scalar_value( std::uint32_t character ) noexcept {
     return character < 0xD800 || ( character > 0xDFFF && character <= 0x10FFFF );
@@ -206,29 +205,6 @@ ZolPropVariant ascii_string( const std::uint8_t* text, std::size_t size ) {
     return value;
 }
 
-ZolPropVariant unpack_string( const std::uint8_t* position ) {
-    const std::uint64_t header = get_number( position );
-    const std::size_t size = static_cast< std::size_t >( header >> 2U );
-    ZolPropVariant value;
-    switch ( header & 3U ) {
-        case Utf8:
-            if ( is_ascii( position, size ) ) {
-                return ascii_string( position, size );
-            }
-            return ZolPropVariant{ widen( reinterpret_cast< const char* >( position ), size ) };
-        case RawBytes:
-            value.bstrVal = SysAllocStringByteLen( reinterpret_cast< const char* >( position ), static_cast< UINT >( size ) );
-            if ( value.bstrVal == nullptr ) {
-                throw_string_allocation_failed();
-            }
-            break;
-        default:
-            break;
-    }
-    value.vt = VT_BSTR;
-    return value;
-}
-
 std::uint8_t kind_of( const ZolPropVariant& value ) noexcept {
     switch ( value.vt ) {
         case VT_BSTR:
@@ -275,10 +251,8 @@ std::uint8_t* put_payload( std::uint8_t* out, std::uint8_t kind, const ZolPropVa
 // Inline: both walks of a block step over every entry with it.
 inline const std::uint8_t* payload_end( std::uint8_t kind, VARTYPE type, const std::uint8_t* position ) noexcept {
     switch ( kind ) {
-        case StringKind: {
-            const std::uint64_t stringHeader = get_number( position );
-            return ( stringHeader & 3U ) == NullString ? position : position + ( stringHeader >> 2U );
-        }
+        case StringKind:
+            return packed_string_end( position );
         case FalseKind:
         case TrueKind:
             return position;
@@ -292,6 +266,51 @@ inline const std::uint8_t* payload_end( std::uint8_t kind, VARTYPE type, const s
 }
 
 } // namespace
+
+std::uint8_t* put_packed_string( std::uint8_t* out, BSTR string ) noexcept {
+    const std::size_t stringBytes = string != nullptr ? SysStringByteLen( string ) : 0;
+    std::uint8_t* const ascii = string != nullptr && stringBytes % sizeof( OLECHAR ) == 0
+                                    ? put_ascii_string( out, string, stringBytes / sizeof( OLECHAR ) )
+                                    : nullptr;
+    return ascii != nullptr ? ascii : put_string( out, string, string_form( string ) );
+}
+
+const std::uint8_t* packed_string_end( const std::uint8_t* position ) noexcept {
+    const std::uint64_t stringHeader = get_number( position );
+    return ( stringHeader & 3U ) == NullString ? position : position + ( stringHeader >> 2U );
+}
+
+ZolPropVariant unpack_string( const std::uint8_t* position ) {
+    const std::uint64_t header = get_number( position );
+    const std::size_t size = static_cast< std::size_t >( header >> 2U );
+    ZolPropVariant value;
+    switch ( header & 3U ) {
+        case Utf8:
+            if ( is_ascii( position, size ) ) {
+                return ascii_string( position, size );
+            }
+            return ZolPropVariant{ widen( reinterpret_cast< const char* >( position ), size ) };
+        case RawBytes:
+            value.bstrVal = SysAllocStringByteLen( reinterpret_cast< const char* >( position ), static_cast< UINT >( size ) );
+            if ( value.bstrVal == nullptr ) {
+                throw_string_allocation_failed();
+            }
+            break;
+        default:
+            break;
+    }
+    value.vt = VT_BSTR;
+    return value;
+}
+
+bool unpack_string_text( const std::uint8_t* position, tstring& text ) {
+    const std::uint64_t stringHeader = get_number( position );
+    if ( ( stringHeader & 3U ) != Utf8 ) {
+        return false;
+    }
+    text = from_engine_utf8( reinterpret_cast< const char* >( position ), static_cast< std::size_t >( stringHeader >> 2U ) );
+    return true;
+}
 
 void PackedPropertiesWriter::add( ZolProperty property, const ZolPropVariant& value ) {
     if ( mFinished ) {
@@ -331,10 +350,7 @@ void PackedPropertiesWriter::add( ZolProperty property, const ZolPropVariant& va
     if ( kind != StringKind ) {
         out = put_payload( out, kind, value );
     } else {
-        std::uint8_t* const ascii = stringBytes % sizeof( OLECHAR ) == 0 && value.bstrVal != nullptr
-                                        ? put_ascii_string( out, value.bstrVal, stringBytes / sizeof( OLECHAR ) )
-                                        : nullptr;
-        out = ascii != nullptr ? ascii : put_string( out, value.bstrVal, string_form( value.bstrVal ) );
+        out = put_packed_string( out, value.bstrVal );
     }
     mLastEntry = mSize;
     mSize += static_cast< std::size_t >( out - start );
@@ -359,40 +375,6 @@ std::size_t PackedPropertiesWriter::size() const noexcept {
 
 void PackedPropertiesWriter::grow( std::size_t bytes ) {
     mBuffer.resize( std::max( mBuffer.size() * 2, mSize + bytes ) );
-}
-
-namespace {
-
-// Large enough that the allocations are few, small enough that a kept item holds little.
-constexpr std::size_t kStoreChunkSize = 32 * 1024;
-
-} // namespace
-
-std::shared_ptr< const std::uint8_t > block_copy( const std::uint8_t* block, std::size_t size ) {
-    if ( size == 0 ) {
-        return nullptr;
-    }
-    std::shared_ptr< std::uint8_t > copy{ new std::uint8_t[ size ], std::default_delete< std::uint8_t[] >{} };
-    std::copy_n( block, size, copy.get() );
-    return copy;
-}
-
-std::shared_ptr< const std::uint8_t > PackedBlockStore::keep( const std::uint8_t* block, std::size_t size ) {
-    if ( size == 0 ) {
-        return nullptr;
-    }
-    if ( size > kStoreChunkSize / 4 ) {
-        return block_copy( block, size );
-    }
-    if ( mCapacity - mUsed < size ) {
-        mChunk.reset( new std::uint8_t[ kStoreChunkSize ], std::default_delete< std::uint8_t[] >{} );
-        mUsed = 0;
-        mCapacity = kStoreChunkSize;
-    }
-    std::uint8_t* const target = mChunk.get() + mUsed;
-    std::copy_n( block, size, target );
-    mUsed += size;
-    return std::shared_ptr< const std::uint8_t >{ mChunk, target };
 }
 
 PackedPropertiesReader::PackedPropertiesReader( const std::uint8_t* block ) noexcept : mPosition{ block } {}
@@ -495,16 +477,7 @@ ZolPropVariant unpack_value( const PackedEntry& entry ) {
 }
 
 bool unpack_text( const PackedEntry& entry, tstring& text ) {
-    if ( entry.kind != StringKind ) {
-        return false;
-    }
-    const std::uint8_t* position = entry.payload;
-    const std::uint64_t stringHeader = get_number( position );
-    if ( ( stringHeader & 3U ) != Utf8 ) {
-        return false;
-    }
-    text = from_engine_utf8( reinterpret_cast< const char* >( position ), static_cast< std::size_t >( stringHeader >> 2U ) );
-    return true;
+    return entry.kind == StringKind && unpack_string_text( entry.payload, text );
 }
 
 std::size_t packed_size( const std::uint8_t* block ) noexcept {

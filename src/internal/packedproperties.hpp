@@ -54,22 +54,6 @@ class PackedPropertiesWriter final {
     bool mFinished = false;
 };
 
-// A lasting copy of one block; null for an empty one.
-std::shared_ptr< const std::uint8_t > block_copy( const std::uint8_t* block, std::size_t size );
-
-// Keeps finished blocks side by side in shared chunks: a listing then costs no allocation per
-// item, and its blocks lie in the order they are read. A chunk lives while a block in it does.
-class PackedBlockStore final {
-  public:
-    // A lasting copy of the block; null for an empty one.
-    std::shared_ptr< const std::uint8_t > keep( const std::uint8_t* block, std::size_t size );
-
-  private:
-    std::shared_ptr< std::uint8_t > mChunk;
-    std::size_t mUsed = 0;
-    std::size_t mCapacity = 0;
-};
-
 // Walks the entries of a block (which may be null) in id order.
 class PackedPropertiesReader final {
   public:
@@ -95,6 +79,27 @@ bool unpack_text( const PackedEntry& entry, tstring& text );
 
 // The bytes of a block; 0 for no block.
 std::size_t packed_size( const std::uint8_t* block ) noexcept;
+
+// The pieces that the blocks of a listing share with these: numbers of 7 bits a byte, the low
+// ones first (at most kMaxNumberSize bytes), and strings as a header number (their size and
+// form) and their bytes.
+constexpr std::size_t kMaxNumberSize = 10;
+
+std::uint8_t* put_number( std::uint8_t* out, std::uint64_t number ) noexcept;
+std::uint64_t get_number( const std::uint8_t*& position ) noexcept;
+void skip_number( const std::uint8_t*& position ) noexcept;
+
+// Bytes of the value union that a type uses, and a copy of that many.
+std::size_t value_width( VARTYPE type ) noexcept;
+void copy_value_bytes( void* target, const void* source, std::size_t width ) noexcept;
+
+// Writes the string at `out`, which has room for kMaxNumberSize bytes and the string's stored
+// size; returns the end.
+std::uint8_t* put_packed_string( std::uint8_t* out, BSTR string ) noexcept;
+const std::uint8_t* packed_string_end( const std::uint8_t* position ) noexcept;
+ZolPropVariant unpack_string( const std::uint8_t* position );
+// What getString() gives for the string; false when it is not kept as UTF-8.
+bool unpack_string_text( const std::uint8_t* position, tstring& text );
 
 } // namespace zolta
 

@@ -1,0 +1,337 @@
+#include "internal/listingblocks.hpp"
+
+#include "internal/packedproperties.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace zolta {
+
+namespace {
+
+// A block's first byte: its shape's number, or the mark of a block that describes itself.
+constexpr std::uint8_t kSelfDescribed = 0xFF;
+constexpr std::size_t kMaxShapes = kSelfDescribed;
+// Then, in a shaped block, the distance back to its chunk's start in two bytes.
+constexpr std::size_t kShapedHeaderSize = 3;
+
+constexpr std::uint8_t kNoSlot = 0xFF;
+
+enum Encoding : std::uint8_t {
+    Absent = 0,
+    BoolByte = 1,   // VARIANT_FALSE or VARIANT_TRUE, as 0 or 1
+    FixedBytes = 2, // the value at its type's width
+    Count = 3,      // a number
+    String = 4      // a string header and its bytes
+};
+
+static_assert( sizeof( SlotForm ) == 12, "forms compare as bytes: no padding" );
+
+// Large enough that the allocations are few, small enough that a kept item holds little.
+constexpr std::size_t kChunkSize = 32 * 1024;
+
+struct ChunkHeader {
+    std::shared_ptr< const ListingLayout > layout;
+};
+
+static_assert( sizeof( ChunkHeader ) + kChunkSize <= 0xFFFF, "a block's distance to its chunk fits two bytes" );
+
+std::shared_ptr< std::uint8_t > make_chunk( const std::shared_ptr< const ListingLayout >& layout, std::size_t size ) {
+    auto* const memory = new std::uint8_t[ sizeof( ChunkHeader ) + size ];
+    new ( memory ) ChunkHeader{ layout };
+    return std::shared_ptr< std::uint8_t >{ memory, []( std::uint8_t* chunk ) {
+                                               std::launder( reinterpret_cast< ChunkHeader* >( chunk ) )->~ChunkHeader();
+                                               delete[] chunk;
+                                           } };
+}
+
+const ListingLayout& layout_of( const std::uint8_t* block ) noexcept {
+    std::uint16_t distance = 0;
+    std::memcpy( &distance, block + 1, sizeof( distance ) );
+    return *std::launder( reinterpret_cast< const ChunkHeader* >( block - distance ) )->layout;
+}
+
+bool is_string_place( const std::array< std::uint64_t, 2 >& strings, std::size_t place ) noexcept {
+    return ( ( strings[ place / 64 ] >> ( place % 64 ) ) & 1U ) != 0;
+}
+
+// The number or string at `place` among those that start at `position`.
+const std::uint8_t* variable_entry( const std::uint8_t* position, std::size_t place,
+                                    const std::array< std::uint64_t, 2 >& strings ) noexcept {
+    for ( std::size_t index = 0; index < place; ++index ) {
+        if ( is_string_place( strings, index ) ) {
+            position = packed_string_end( position );
+        } else {
+            skip_number( position );
+        }
+    }
+    return position;
+}
+
+ZolPropVariant slot_value( const SlotForm& form, const std::uint8_t* fixed, const std::uint8_t* variable,
+                           const std::array< std::uint64_t, 2 >& strings ) {
+    ZolPropVariant value;
+    switch ( form.encoding ) {
+        case BoolByte:
+            value.vt = VT_BOOL;
+            value.boolVal = fixed[ form.position ] != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            break;
+        case FixedBytes:
+            value.vt = form.type;
+            copy_value_bytes( &value.uhVal, fixed + form.position, value_width( form.type ) );
+            break;
+        case Count: {
+            const std::uint8_t* position = variable_entry( variable, form.position, strings );
+            value.vt = form.type;
+            value.uhVal = get_number( position );
+            break;
+        }
+        case String:
+            value = unpack_string( variable_entry( variable, form.position, strings ) );
+            break;
+        default:
+            return value;
+    }
+    value.wReserved1 = form.reserved1;
+    value.wReserved2 = form.reserved2;
+    value.wReserved3 = form.reserved3;
+    return value;
+}
+
+// Where a shaped block keeps the property; null when it holds none.
+struct ShapedSlot {
+    const SlotForm* form = nullptr;
+    const ListingLayout::Shape* shape = nullptr;
+    const std::uint8_t* fixed = nullptr;
+    const std::uint8_t* variable = nullptr;
+};
+
+ShapedSlot shaped_slot( const std::uint8_t* block, ZolProperty property ) noexcept {
+    const ListingLayout& layout = layout_of( block );
+    const auto id = static_cast< std::uint32_t >( property );
+    if ( id >= kListedIdCount || layout.slots[ id ] == kNoSlot ) {
+        return {};
+    }
+    const std::size_t shapeNumber = block[ 0 ];
+    const ListingLayout::Shape& shape = layout.shapes[ shapeNumber ];
+    const SlotForm& form = layout.forms[ shapeNumber * layout.properties.size() + layout.slots[ id ] ];
+    if ( form.encoding == Absent ) {
+        return {};
+    }
+    const std::uint8_t* const fixed = block + kShapedHeaderSize;
+    return { &form, &shape, fixed, fixed + shape.fixedSize };
+}
+
+} // namespace
+
+ListingBlockWriter::ListingBlockWriter( const std::vector< ZolProperty >& properties )
+    : mLayout{ std::make_shared< ListingLayout >() }, mForms( properties.size() ),
+      mFixed( properties.size() * sizeof( std::uint64_t ) ), mVariable( 256 ) {
+    mLayout->properties = properties;
+    mLayout->slots.fill( kNoSlot );
+    for ( std::size_t slot = 0; slot < properties.size(); ++slot ) {
+        mLayout->slots[ static_cast< std::uint32_t >( properties[ slot ] ) ] = static_cast< std::uint8_t >( slot );
+    }
+}
+
+void ListingBlockWriter::add( std::size_t slot, const ZolPropVariant& value ) {
+    SlotForm& form = mForms[ slot ];
+    form = SlotForm{};
+    if ( value.vt == VT_EMPTY ) {
+        return;
+    }
+    mHasValues = true;
+    form.type = value.vt;
+    form.reserved1 = value.wReserved1;
+    form.reserved2 = value.wReserved2;
+    form.reserved3 = value.wReserved3;
+    const bool isString = value.vt == VT_BSTR;
+    if ( isString || value.vt == VT_UI8 ) {
+        const std::size_t room =
+            kMaxNumberSize + ( isString && value.bstrVal != nullptr ? SysStringByteLen( value.bstrVal ) : 0 );
+        if ( mVariable.size() - mVariableSize < room ) {
+            mVariable.resize( std::max( mVariable.size() * 2, mVariableSize + room ) );
+        }
+        std::uint8_t* const out = mVariable.data() + mVariableSize;
+        std::uint8_t* const end = isString ? put_packed_string( out, value.bstrVal ) : put_number( out, value.uhVal );
+        mVariableSize += static_cast< std::size_t >( end - out );
+        form.encoding = isString ? String : Count;
+        form.position = static_cast< std::uint16_t >( mVariableCount );
+        if ( isString ) {
+            mShape.strings[ mVariableCount / 64 ] |= std::uint64_t{ 1 } << ( mVariableCount % 64 );
+        }
+        ++mVariableCount;
+        return;
+    }
+    form.position = mShape.fixedSize;
+    if ( value.vt == VT_BOOL && ( value.boolVal == VARIANT_TRUE || value.boolVal == VARIANT_FALSE ) ) {
+        form.encoding = BoolByte;
+        mFixed[ mShape.fixedSize++ ] = value.boolVal == VARIANT_TRUE ? 1 : 0;
+        return;
+    }
+    // The narrower members of the union all start where it starts.
+    const std::size_t width = value_width( value.vt );
+    form.encoding = FixedBytes;
+    copy_value_bytes( mFixed.data() + mShape.fixedSize, &value.uhVal, width );
+    mShape.fixedSize = static_cast< std::uint16_t >( mShape.fixedSize + width );
+}
+
+std::shared_ptr< const std::uint8_t > ListingBlockWriter::finish() {
+    std::shared_ptr< const std::uint8_t > block;
+    if ( mHasValues ) {
+        std::size_t shape = 0;
+        block = findShape( shape ) ? keepShaped( shape ) : keepSelfDescribed();
+    }
+    mShape = ListingLayout::Shape{};
+    mVariableSize = 0;
+    mVariableCount = 0;
+    mHasValues = false;
+    return block;
+}
+
+// Consecutive items mostly share a shape: the last one found is tried first.
+bool ListingBlockWriter::findShape( std::size_t& shape ) {
+    const std::size_t slotCount = mForms.size();
+    const std::size_t shapeCount = mLayout->shapes.size();
+    const auto matches = [ this, slotCount ]( std::size_t candidate ) {
+        return std::memcmp( mLayout->forms.data() + candidate * slotCount, mForms.data(), slotCount * sizeof( SlotForm ) ) == 0;
+    };
+    if ( mLastShape < shapeCount && matches( mLastShape ) ) {
+        shape = mLastShape;
+        return true;
+    }
+    for ( std::size_t candidate = 0; candidate < shapeCount; ++candidate ) {
+        if ( matches( candidate ) ) {
+            shape = mLastShape = candidate;
+            return true;
+        }
+    }
+    if ( shapeCount >= kMaxShapes ) {
+        return false;
+    }
+    mLayout->forms.insert( mLayout->forms.end(), mForms.begin(), mForms.end() );
+    mLayout->shapes.push_back( mShape );
+    shape = mLastShape = shapeCount;
+    return true;
+}
+
+std::shared_ptr< const std::uint8_t > ListingBlockWriter::keepShaped( std::size_t shape ) {
+    const std::size_t size = kShapedHeaderSize + mShape.fixedSize + mVariableSize;
+    std::shared_ptr< std::uint8_t > owner;
+    std::size_t offset = 0;
+    std::uint8_t* const block = reserve( size, owner, offset );
+    block[ 0 ] = static_cast< std::uint8_t >( shape );
+    const auto distance = static_cast< std::uint16_t >( offset );
+    std::memcpy( block + 1, &distance, sizeof( distance ) );
+    std::memcpy( block + kShapedHeaderSize, mFixed.data(), mShape.fixedSize );
+    std::memcpy( block + kShapedHeaderSize + mShape.fixedSize, mVariable.data(), mVariableSize );
+    return std::shared_ptr< const std::uint8_t >{ std::move( owner ), block };
+}
+
+// An item of a shape the listing has no room for keeps its entries as they come.
+std::shared_ptr< const std::uint8_t > ListingBlockWriter::keepSelfDescribed() {
+    PackedPropertiesWriter writer;
+    for ( std::size_t slot = 0; slot < mForms.size(); ++slot ) {
+        if ( mForms[ slot ].encoding != Absent ) {
+            writer.add( mLayout->properties[ slot ],
+                        slot_value( mForms[ slot ], mFixed.data(), mVariable.data(), mShape.strings ) );
+        }
+    }
+    writer.finish();
+    std::shared_ptr< std::uint8_t > owner;
+    std::size_t offset = 0;
+    std::uint8_t* const block = reserve( 1 + writer.size(), owner, offset );
+    block[ 0 ] = kSelfDescribed;
+    std::memcpy( block + 1, writer.data(), writer.size() );
+    return std::shared_ptr< const std::uint8_t >{ std::move( owner ), block };
+}
+
+std::uint8_t* ListingBlockWriter::reserve( std::size_t size, std::shared_ptr< std::uint8_t >& owner, std::size_t& offset ) {
+    offset = sizeof( ChunkHeader );
+    if ( size > kChunkSize / 4 ) {
+        owner = make_chunk( mLayout, size );
+        return owner.get() + offset;
+    }
+    if ( mChunkCapacity - mChunkUsed < size ) {
+        mChunk = make_chunk( mLayout, kChunkSize );
+        mChunkUsed = sizeof( ChunkHeader );
+        mChunkCapacity = sizeof( ChunkHeader ) + kChunkSize;
+    }
+    offset = mChunkUsed;
+    mChunkUsed += size;
+    owner = mChunk;
+    return owner.get() + offset;
+}
+
+std::shared_ptr< const std::uint8_t > self_described_block( const std::map< ZolProperty, ZolPropVariant >& properties ) {
+    PackedPropertiesWriter writer;
+    for ( const auto& [ id, value ] : properties ) {
+        writer.add( id, value );
+    }
+    writer.finish();
+    if ( writer.size() == 0 ) {
+        return nullptr;
+    }
+    std::shared_ptr< std::uint8_t > block{ new std::uint8_t[ 1 + writer.size() ], std::default_delete< std::uint8_t[] >{} };
+    block.get()[ 0 ] = kSelfDescribed;
+    std::memcpy( block.get() + 1, writer.data(), writer.size() );
+    return block;
+}
+
+ZolPropVariant block_property( const std::uint8_t* block, ZolProperty property ) {
+    if ( block == nullptr ) {
+        return {};
+    }
+    if ( block[ 0 ] == kSelfDescribed ) {
+        PackedEntry entry{};
+        PackedPropertiesReader reader{ block + 1 };
+        return reader.find( property, entry ) ? unpack_value( entry ) : ZolPropVariant{};
+    }
+    const ShapedSlot slot = shaped_slot( block, property );
+    return slot.form != nullptr ? slot_value( *slot.form, slot.fixed, slot.variable, slot.shape->strings ) : ZolPropVariant{};
+}
+
+bool block_text( const std::uint8_t* block, ZolProperty property, tstring& text ) {
+    if ( block == nullptr ) {
+        return false;
+    }
+    if ( block[ 0 ] == kSelfDescribed ) {
+        PackedEntry entry{};
+        PackedPropertiesReader reader{ block + 1 };
+        return reader.find( property, entry ) && unpack_text( entry, text );
+    }
+    const ShapedSlot slot = shaped_slot( block, property );
+    return slot.form != nullptr && slot.form->encoding == String &&
+           unpack_string_text( variable_entry( slot.variable, slot.form->position, slot.shape->strings ), text );
+}
+
+std::map< ZolProperty, ZolPropVariant > block_properties( const std::uint8_t* block ) {
+    std::map< ZolProperty, ZolPropVariant > properties;
+    if ( block == nullptr ) {
+        return properties;
+    }
+    if ( block[ 0 ] == kSelfDescribed ) {
+        PackedEntry entry{};
+        PackedPropertiesReader reader{ block + 1 };
+        while ( reader.next( entry ) ) {
+            properties.emplace_hint( properties.end(), entry.property, unpack_value( entry ) );
+        }
+        return properties;
+    }
+    const ListingLayout& layout = layout_of( block );
+    const std::size_t shapeNumber = block[ 0 ];
+    const ListingLayout::Shape& shape = layout.shapes[ shapeNumber ];
+    const SlotForm* const forms = layout.forms.data() + shapeNumber * layout.properties.size();
+    const std::uint8_t* const fixed = block + kShapedHeaderSize;
+    for ( std::size_t slot = 0; slot < layout.properties.size(); ++slot ) {
+        if ( forms[ slot ].encoding != Absent ) {
+            properties.emplace_hint( properties.end(), layout.properties[ slot ],
+                                     slot_value( forms[ slot ], fixed, fixed + shape.fixedSize, shape.strings ) );
+        }
+    }
+    return properties;
+}
+
+} // namespace zolta

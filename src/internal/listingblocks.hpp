@@ -1,0 +1,102 @@
+#ifndef ZOLTA_INTERNAL_LISTINGBLOCKS_HPP
+#define ZOLTA_INTERNAL_LISTINGBLOCKS_HPP
+
+#include "zolta/zolproperty.hpp"
+#include "zolta/zolpropvariant.hpp"
+#include "zolta/zoltatypes.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace zolta {
+
+// The property blocks of listed items. Every item of one listing is asked the same ids, and
+// most hold values of the same types with the same reserved words: such a set, a shape, is kept
+// once for the listing, and an item's block holds its shape's number and its values alone, the
+// fixed-width ones where the shape places them, then the numbers and strings in id order. A
+// property is so found without walking the others, and a listing spends no byte per entry on
+// its id or type. Blocks lie side by side in shared chunks, each of which starts with the
+// listing's shapes: a chunk lives while a block in it does.
+// A block made otherwise (an item's own properties, or past the shapes a listing keeps) holds
+// its entries as packedproperties describes them.
+
+constexpr std::uint32_t kListedIdCount = static_cast< std::uint32_t >( kLastListedProperty ) + 1;
+
+// How one listed id of an item is kept.
+struct SlotForm {
+    VARTYPE type = VT_EMPTY;
+    WORD reserved1 = 0;
+    WORD reserved2 = 0;
+    WORD reserved3 = 0;
+    std::uint16_t position = 0; // in the fixed-width part, or the place among numbers and strings
+    std::uint8_t encoding = 0;
+    std::uint8_t unused = 0; // zero: forms compare as bytes
+};
+
+// The ids a listing asks and the shapes of its items.
+struct ListingLayout {
+    std::vector< ZolProperty > properties; // by slot, in id order
+    std::array< std::uint8_t, kListedIdCount > slots{}; // by id; kNoSlot for the unlisted
+    std::vector< SlotForm > forms; // properties.size() a shape
+    struct Shape {
+        std::uint16_t fixedSize = 0;
+        std::array< std::uint64_t, 2 > strings{}; // which numbers and strings are strings
+    };
+    std::vector< Shape > shapes;
+};
+
+// Packs the items of one listing, slot by slot.
+class ListingBlockWriter final {
+  public:
+    // The ids are in increasing order, each below kListedIdCount.
+    explicit ListingBlockWriter( const std::vector< ZolProperty >& properties );
+
+    // The item's value of properties[slot]; every slot in turn, empty values too.
+    void add( std::size_t slot, const ZolPropVariant& value );
+
+    // Ends the item: a lasting block (null when it holds no property).
+    std::shared_ptr< const std::uint8_t > finish();
+
+  private:
+    struct Chunk;
+
+    // The shape of the item just added; false when the listing keeps no more shapes.
+    bool findShape( std::size_t& shape );
+
+    std::shared_ptr< const std::uint8_t > keepShaped( std::size_t shape );
+    std::shared_ptr< const std::uint8_t > keepSelfDescribed();
+    std::uint8_t* reserve( std::size_t size, std::shared_ptr< std::uint8_t >& owner, std::size_t& offset );
+
+    std::shared_ptr< ListingLayout > mLayout;
+    std::vector< SlotForm > mForms; // of the item being added
+    ListingLayout::Shape mShape;
+    std::vector< std::uint8_t > mFixed;
+    std::vector< std::uint8_t > mVariable;
+    std::size_t mVariableSize = 0;
+    std::size_t mVariableCount = 0;
+    bool mHasValues = false;
+    std::size_t mLastShape = 0;
+    std::shared_ptr< std::uint8_t > mChunk;
+    std::size_t mChunkUsed = 0;
+    std::size_t mChunkCapacity = 0;
+};
+
+// A lasting block of the properties given; null when there are none.
+std::shared_ptr< const std::uint8_t > self_described_block( const std::map< ZolProperty, ZolPropVariant >& properties );
+
+// Reading a block of either kind (null: no property).
+ZolPropVariant block_property( const std::uint8_t* block, ZolProperty property );
+
+// What getString() gives for the property, read without making the value; false when the
+// block holds no such string kept as UTF-8.
+bool block_text( const std::uint8_t* block, ZolProperty property, tstring& text );
+
+std::map< ZolProperty, ZolPropVariant > block_properties( const std::uint8_t* block );
+
+} // namespace zolta
+
+#endif // ZOLTA_INTERNAL_LISTINGBLOCKS_HPP
