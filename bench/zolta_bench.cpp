@@ -632,30 +632,68 @@ void append_local_time( std::string& out, const ZolPropVariant& time ) {
     append_digits( out, static_cast< unsigned >( local.tm_sec ), 2 );
 }
 
-void append_attributes( std::string& out, std::uint32_t attributes, bool folder ) {
-    out += folder || ( attributes & 0x10U ) != 0 ? 'D' : '.';
-    out += ( attributes & 0x01U ) != 0 ? 'R' : '.';
-    out += ( attributes & 0x02U ) != 0 ? 'H' : '.';
-    out += ( attributes & 0x04U ) != 0 ? 'S' : '.';
-    out += ( attributes & 0x20U ) != 0 ? 'A' : '.';
+// The local time of the last second printed: an archive's items mostly share a few seconds,
+// and converting each one would cost more than the rest of its lines.
+class LocalSecondText {
+  public:
+    // The 19 columns of the time, blank without one.
+    const std::string& text( const ZolPropVariant& time ) {
+        if ( !time.isFileTime() ) {
+            mSeconds = kNoTime;
+            mText.assign( 19, ' ' );
+            return mText;
+        }
+        const FILETIME fileTime = time.getFileTime();
+        const std::uint64_t seconds =
+            ( ( static_cast< std::uint64_t >( fileTime.dwHighDateTime ) << 32U ) | fileTime.dwLowDateTime ) / 10000000ULL;
+        if ( seconds != mSeconds ) {
+            mText.clear();
+            append_local_time( mText, time );
+            mSeconds = seconds;
+        }
+        return mText;
+    }
+
+    void append( std::string& out, const ZolPropVariant& time ) {
+        out += text( time );
+    }
+
+  private:
+    static constexpr std::uint64_t kNoTime = ~std::uint64_t{ 0 }; // above every second a FILETIME holds
+    std::uint64_t mSeconds = kNoTime;
+    std::string mText;
+};
+
+// The columns of a line before the name are written in place: they take most of its characters.
+char* put_attributes( char* out, std::uint32_t attributes, bool folder ) {
+    *out++ = folder || ( attributes & 0x10U ) != 0 ? 'D' : '.';
+    *out++ = ( attributes & 0x01U ) != 0 ? 'R' : '.';
+    *out++ = ( attributes & 0x02U ) != 0 ? 'H' : '.';
+    *out++ = ( attributes & 0x04U ) != 0 ? 'S' : '.';
+    *out++ = ( attributes & 0x20U ) != 0 ? 'A' : '.';
+    return out;
 }
 
-// Right-aligned in twelve columns, blank when the item has no value.
-void append_number_column( std::string& out, const ZolPropVariant& value ) {
-    constexpr std::size_t kWidth = 12;
+// Right-aligned in twelve columns (a longer number takes more), blank without a value.
+constexpr std::size_t kNumberColumns = 12;
+constexpr std::size_t kMaxDigits = 20;
+
+char* put_number_column( char* out, const ZolPropVariant& value ) {
     if ( value.isEmpty() ) {
-        out.append( kWidth, ' ' );
-        return;
+        std::memset( out, ' ', kNumberColumns );
+        return out + kNumberColumns;
     }
-    char digits[ 20 ];
+    char digits[ kMaxDigits ];
     std::size_t count = 0;
     for ( std::uint64_t number = value.getUInt64(); count == 0 || number != 0; number /= 10 ) {
         digits[ sizeof( digits ) - ++count ] = static_cast< char >( '0' + number % 10 );
     }
-    if ( count < kWidth ) {
-        out.append( kWidth - count, ' ' );
+    if ( count < kNumberColumns ) {
+        std::memset( out, ' ', kNumberColumns - count );
+        out += kNumberColumns - count;
     }
-    out.append( digits + sizeof( digits ) - count, count );
+    std::memcpy( out, digits + sizeof( digits ) - count, count );
+    return out + count;
 }
 
 // The columns "7z l" prints, from the listed items.
@@ -669,18 +707,23 @@ int list_items( const std::string& archive, const std::string& engine ) {
     std::uint64_t size = 0;
     std::uint64_t packSize = 0;
     std::uint32_t folders = 0;
+    LocalSecondText seconds;
     for ( const auto& item : items ) {
         const bool folder = item.isDir();
         const ZolPropVariant itemSize = item.propertyValue( ZolProperty::Size );
         const ZolPropVariant itemPackSize = item.propertyValue( ZolProperty::PackSize );
-        append_local_time( out, item.propertyValue( ZolProperty::MTime ) );
-        out += ' ';
-        append_attributes( out, item.attributes(), folder );
-        out += ' ';
-        append_number_column( out, itemSize );
-        out += ' ';
-        append_number_column( out, itemPackSize );
-        out += "  ";
+        char columns[ 19 + 1 + 5 + 1 + kMaxDigits + 1 + kMaxDigits + 2 ];
+        const std::string& time = seconds.text( item.propertyValue( ZolProperty::MTime ) );
+        char* end = std::copy( time.begin(), time.end(), columns );
+        *end++ = ' ';
+        end = put_attributes( end, item.attributes(), folder );
+        *end++ = ' ';
+        end = put_number_column( end, itemSize );
+        *end++ = ' ';
+        end = put_number_column( end, itemPackSize );
+        *end++ = ' ';
+        *end++ = ' ';
+        out.append( columns, static_cast< std::size_t >( end - columns ) );
         out += item.path();
         out += '\n';
         size += itemSize.isEmpty() ? 0 : itemSize.getUInt64();
@@ -808,27 +851,6 @@ void append_attribute_letters( std::string& out, std::uint32_t attributes ) {
         append_mode( out, attributes >> 16U );
     }
 }
-
-// The local time of the last second printed: an archive's items mostly share a few seconds,
-// and converting each one would cost more than the rest of its lines.
-class LocalSecondText {
-  public:
-    void append( std::string& out, const ZolPropVariant& time ) {
-        const FILETIME fileTime = time.getFileTime();
-        const std::uint64_t seconds =
-            ( ( static_cast< std::uint64_t >( fileTime.dwHighDateTime ) << 32U ) | fileTime.dwLowDateTime ) / 10000000ULL;
-        if ( mText.empty() || seconds != mSeconds ) {
-            mText.clear();
-            append_local_time( mText, time );
-            mSeconds = seconds;
-        }
-        out += mText;
-    }
-
-  private:
-    std::uint64_t mSeconds = 0;
-    std::string mText;
-};
 
 // Local time to the 100 ns the engine keeps, to the second where the archive keeps no more.
 void append_precise_local_time( std::string& out, const ZolPropVariant& time, LocalSecondText& seconds ) {

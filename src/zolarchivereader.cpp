@@ -98,6 +98,19 @@ std::vector< ZolProperty > listed_item_properties( IInArchive* archive, const Zo
     return properties;
 }
 
+// Ready for the engine's next answer; only a string holds memory to give back.
+void empty_value( ZolPropVariant& value ) noexcept {
+    if ( value.vt == VT_BSTR ) {
+        value.clear();
+        return;
+    }
+    value.vt = VT_EMPTY;
+    value.wReserved1 = 0;
+    value.wReserved2 = 0;
+    value.wReserved3 = 0;
+    value.uhVal = 0;
+}
+
 template< typename Input >
 bool header_encrypted( const ZoltaLibrary& library, Input& input, const ZolInFormat& format ) {
     try {
@@ -200,9 +213,7 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
             const ZolProperty property = properties[ slot ];
             // Straight from the engine into one reused value; a failure, and a missing path
             // (which some formats derive from the archive's name), go through itemProperty.
-            if ( value.vt != VT_EMPTY ) {
-                value.clear();
-            }
+            empty_value( value );
             if ( FAILED( archive->GetProperty( index, static_cast< PROPID >( property ), &value ) ) ||
                  ( property == ZolProperty::Path && value.vt == VT_EMPTY ) ) {
                 value = itemProperty( index, property );

@@ -137,45 +137,64 @@ ListingBlockWriter::ListingBlockWriter( const std::vector< ZolProperty >& proper
 }
 
 void ListingBlockWriter::add( std::size_t slot, const ZolPropVariant& value ) {
-    SlotForm& form = mForms[ slot ];
-    form = SlotForm{};
-    if ( value.vt == VT_EMPTY ) {
-        return;
-    }
-    mHasValues = true;
-    form.type = value.vt;
-    form.reserved1 = value.wReserved1;
-    form.reserved2 = value.wReserved2;
-    form.reserved3 = value.wReserved3;
-    const bool isString = value.vt == VT_BSTR;
-    if ( isString || value.vt == VT_UI8 ) {
-        const std::size_t room =
-            kMaxNumberSize + ( isString && value.bstrVal != nullptr ? SysStringByteLen( value.bstrVal ) : 0 );
-        if ( mVariable.size() - mVariableSize < room ) {
-            mVariable.resize( std::max( mVariable.size() * 2, mVariableSize + room ) );
+    SlotForm form{};
+    if ( value.vt != VT_EMPTY ) {
+        form.type = value.vt;
+        form.reserved1 = value.wReserved1;
+        form.reserved2 = value.wReserved2;
+        form.reserved3 = value.wReserved3;
+        switch ( value.vt ) {
+            case VT_BSTR:
+            case VT_UI8:
+                addVariable( form, value );
+                break;
+            case VT_UI4:
+                addFixed< sizeof( value.ulVal ) >( form, FixedBytes, &value.ulVal );
+                break;
+            case VT_FILETIME:
+                addFixed< sizeof( value.filetime ) >( form, FixedBytes, &value.filetime );
+                break;
+            case VT_BOOL:
+                if ( value.boolVal == VARIANT_TRUE || value.boolVal == VARIANT_FALSE ) {
+                    const std::uint8_t isTrue = value.boolVal == VARIANT_TRUE ? 1 : 0;
+                    addFixed< 1 >( form, BoolByte, &isTrue );
+                    break;
+                }
+                addFixed< sizeof( value.boolVal ) >( form, FixedBytes, &value.boolVal );
+                break;
+            default:
+                addOtherFixed( form, value );
+                break;
         }
-        std::uint8_t* const out = mVariable.data() + mVariableSize;
-        std::uint8_t* const end = isString ? put_packed_string( out, value.bstrVal ) : put_number( out, value.uhVal );
-        mVariableSize += static_cast< std::size_t >( end - out );
-        form.encoding = isString ? String : Count;
-        form.position = static_cast< std::uint16_t >( mVariableCount );
-        if ( isString ) {
-            mShape.strings[ mVariableCount / 64 ] |= std::uint64_t{ 1 } << ( mVariableCount % 64 );
-        }
-        ++mVariableCount;
-        return;
+        mHasValues = true;
     }
-    form.position = mShape.fixedSize;
-    if ( value.vt == VT_BOOL && ( value.boolVal == VARIANT_TRUE || value.boolVal == VARIANT_FALSE ) ) {
-        form.encoding = BoolByte;
-        mFixed[ mShape.fixedSize++ ] = value.boolVal == VARIANT_TRUE ? 1 : 0;
-        return;
-    }
+    mForms[ slot ] = form;
+}
+
+void ListingBlockWriter::addOtherFixed( SlotForm& form, const ZolPropVariant& value ) noexcept {
     // The narrower members of the union all start where it starts.
     const std::size_t width = value_width( value.vt );
     form.encoding = FixedBytes;
+    form.position = mShape.fixedSize;
     copy_value_bytes( mFixed.data() + mShape.fixedSize, &value.uhVal, width );
     mShape.fixedSize = static_cast< std::uint16_t >( mShape.fixedSize + width );
+}
+
+void ListingBlockWriter::addVariable( SlotForm& form, const ZolPropVariant& value ) {
+    const bool isString = value.vt == VT_BSTR;
+    const std::size_t room = kMaxNumberSize + ( isString && value.bstrVal != nullptr ? SysStringByteLen( value.bstrVal ) : 0 );
+    if ( mVariable.size() - mVariableSize < room ) {
+        mVariable.resize( std::max( mVariable.size() * 2, mVariableSize + room ) );
+    }
+    std::uint8_t* const out = mVariable.data() + mVariableSize;
+    std::uint8_t* const end = isString ? put_packed_string( out, value.bstrVal ) : put_number( out, value.uhVal );
+    mVariableSize += static_cast< std::size_t >( end - out );
+    form.encoding = isString ? String : Count;
+    form.position = static_cast< std::uint16_t >( mVariableCount );
+    if ( isString ) {
+        mShape.strings[ mVariableCount / 64 ] |= std::uint64_t{ 1 } << ( mVariableCount % 64 );
+    }
+    ++mVariableCount;
 }
 
 std::shared_ptr< const std::uint8_t > ListingBlockWriter::finish() {

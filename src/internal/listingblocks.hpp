@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -62,7 +63,16 @@ class ListingBlockWriter final {
     std::shared_ptr< const std::uint8_t > finish();
 
   private:
-    struct Chunk;
+    // A copy of a width the compiler knows.
+    template< std::size_t width >
+    void addFixed( SlotForm& form, std::uint8_t encoding, const void* bytes ) noexcept {
+        form.encoding = encoding;
+        form.position = mShape.fixedSize;
+        std::memcpy( mFixed.data() + mShape.fixedSize, bytes, width );
+        mShape.fixedSize = static_cast< std::uint16_t >( mShape.fixedSize + width );
+    }
+    void addOtherFixed( SlotForm& form, const ZolPropVariant& value ) noexcept;
+    void addVariable( SlotForm& form, const ZolPropVariant& value );
 
     // The shape of the item just added; false when the listing keeps no more shapes.
     bool findShape( std::size_t& shape );

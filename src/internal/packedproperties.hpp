@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,13 +86,80 @@ std::size_t packed_size( const std::uint8_t* block ) noexcept;
 // form) and their bytes.
 constexpr std::size_t kMaxNumberSize = 10;
 
-std::uint8_t* put_number( std::uint8_t* out, std::uint64_t number ) noexcept;
-std::uint64_t get_number( const std::uint8_t*& position ) noexcept;
-void skip_number( const std::uint8_t*& position ) noexcept;
+// Inline: every entry of a listing goes through them.
+inline std::uint8_t* put_number( std::uint8_t* out, std::uint64_t number ) noexcept {
+    while ( number >= 0x80 ) {
+        *out++ = static_cast< std::uint8_t >( ( number & 0x7FU ) | 0x80U );
+        number >>= 7U;
+    }
+    *out++ = static_cast< std::uint8_t >( number );
+    return out;
+}
+
+inline std::uint64_t get_number( const std::uint8_t*& position ) noexcept {
+    std::uint64_t number = 0;
+    unsigned shift = 0;
+    while ( ( *position & 0x80U ) != 0 ) {
+        number |= static_cast< std::uint64_t >( *position & 0x7FU ) << shift;
+        shift += 7;
+        ++position;
+    }
+    number |= static_cast< std::uint64_t >( *position ) << shift;
+    ++position;
+    return number;
+}
+
+inline void skip_number( const std::uint8_t*& position ) noexcept {
+    while ( ( *position & 0x80U ) != 0 ) {
+        ++position;
+    }
+    ++position;
+}
 
 // Bytes of the value union that a type uses, and a copy of that many.
-std::size_t value_width( VARTYPE type ) noexcept;
-void copy_value_bytes( void* target, const void* source, std::size_t width ) noexcept;
+inline std::size_t value_width( VARTYPE type ) noexcept {
+    switch ( type ) {
+        case VT_EMPTY:
+        case VT_NULL:
+            return 0;
+        case VT_I1:
+        case VT_UI1:
+            return 1;
+        case VT_I2:
+        case VT_UI2:
+        case VT_BOOL:
+            return 2;
+        case VT_I4:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT:
+        case VT_ERROR:
+        case VT_R4:
+            return 4;
+        default:
+            return 8;
+    }
+}
+
+// Each width a copy of a fixed size that the compiler inlines.
+inline void copy_value_bytes( void* target, const void* source, std::size_t width ) noexcept {
+    switch ( width ) {
+        case 1:
+            std::memcpy( target, source, 1 );
+            break;
+        case 2:
+            std::memcpy( target, source, 2 );
+            break;
+        case 4:
+            std::memcpy( target, source, 4 );
+            break;
+        case 8:
+            std::memcpy( target, source, 8 );
+            break;
+        default:
+            break;
+    }
+}
 
 // Writes the string at `out`, which has room for kMaxNumberSize bytes and the string's stored
 // size; returns the end.
