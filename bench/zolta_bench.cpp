@@ -811,6 +811,23 @@ std::vector< NamedProperty > printed_details( const ZolInFormat& format ) {
     return details_of( kOtherDetails );
 }
 
+// The listed properties "7z l -slt" leaves out for the formats of the listing table, by id: an
+// item holds no others. Other formats have no such list: their items' properties are walked.
+constexpr ZolProperty kSevenZipExtraDetails[] = { ZolProperty::IsDir, ZolProperty::IsAnti };
+constexpr ZolProperty kZipExtraDetails[] = { ZolProperty::TimeType, ZolProperty::PosixAttrib };
+
+bool extra_details( const ZolInFormat& format, std::vector< ZolProperty >& extras ) {
+    if ( format == ZolFormat::SevenZip ) {
+        extras.assign( std::begin( kSevenZipExtraDetails ), std::end( kSevenZipExtraDetails ) );
+        return true;
+    }
+    if ( format == ZolFormat::Zip ) {
+        extras.assign( std::begin( kZipExtraDetails ), std::end( kZipExtraDetails ) );
+        return true;
+    }
+    return false;
+}
+
 void append_hex( std::string& out, std::uint32_t number ) {
     static const char kHexDigits[] = "0123456789ABCDEF";
     for ( int shift = 28; shift >= 0; shift -= 4 ) {
@@ -821,21 +838,21 @@ void append_hex( std::string& out, std::uint32_t number ) {
 // As "ls -l" shows a mode: the kind, then read, write and run for owner, group and others.
 void append_mode( std::string& out, std::uint32_t mode ) {
     static const char kKinds[] = "?pc?d?b?-?l?s???";
-    out += kKinds[ ( mode >> 12U ) & 0xFU ];
-    const char* const letters = "rwxrwxrwx";
-    for ( int bit = 0; bit < 9; ++bit ) {
-        out += ( mode & ( 0400U >> static_cast< unsigned >( bit ) ) ) != 0 ? letters[ bit ] : '-';
+    static const char kLetters[] = "rwxrwxrwx";
+    char text[ 10 ];
+    text[ 0 ] = kKinds[ ( mode >> 12U ) & 0xFU ];
+    for ( unsigned bit = 0; bit < 9; ++bit ) {
+        text[ bit + 1 ] = ( mode & ( 0400U >> bit ) ) != 0 ? kLetters[ bit ] : '-';
     }
-    const auto mark = [ &out, mode ]( std::size_t position, std::uint32_t flag, char set ) {
-        const bool runs = out[ position ] != '-';
+    const auto mark = [ &text, mode ]( std::size_t position, std::uint32_t flag, char set ) {
         if ( ( mode & flag ) != 0 ) {
-            out[ position ] = runs ? set : static_cast< char >( set - 'a' + 'A' );
+            text[ position ] = text[ position ] != '-' ? set : static_cast< char >( set - 'a' + 'A' );
         }
     };
-    const std::size_t start = out.size() - 10;
-    mark( start + 3, 04000U, 's' );
-    mark( start + 6, 02000U, 's' );
-    mark( start + 9, 01000U, 't' );
+    mark( 3, 04000U, 's' );
+    mark( 6, 02000U, 's' );
+    mark( 9, 01000U, 't' );
+    out.append( text, sizeof( text ) );
 }
 
 // The letters of the set attribute bits, then the Unix mode when the high half holds one.
@@ -878,19 +895,26 @@ void append_precise_local_time( std::string& out, const ZolPropVariant& time, Lo
 }
 
 void append_detail_value( std::string& out, ZolProperty id, const ZolPropVariant& value, LocalSecondText& seconds ) {
-    if ( value.isEmpty() ) {
-        return;
-    }
-    if ( value.isString() ) {
-        out += value.getString();
-    } else if ( value.isBool() ) {
-        out += value.getBool() ? '+' : '-';
-    } else if ( value.isFileTime() ) {
-        const FILETIME fileTime = value.getFileTime();
-        if ( fileTime.dwLowDateTime != 0 || fileTime.dwHighDateTime != 0 ) { // none kept: blank
-            append_precise_local_time( out, value, seconds );
+    switch ( value.vt ) {
+        case VT_EMPTY:
+            return;
+        case VT_BSTR:
+            out += value.getString();
+            return;
+        case VT_BOOL:
+            out += value.getBool() ? '+' : '-';
+            return;
+        case VT_FILETIME: {
+            const FILETIME fileTime = value.getFileTime();
+            if ( fileTime.dwLowDateTime != 0 || fileTime.dwHighDateTime != 0 ) { // none kept: blank
+                append_precise_local_time( out, value, seconds );
+            }
+            return;
         }
-    } else if ( id == ZolProperty::CRC ) {
+        default:
+            break;
+    }
+    if ( id == ZolProperty::CRC ) {
         append_hex( out, value.getUInt32() );
     } else if ( id == ZolProperty::Attrib ) {
         append_attribute_letters( out, value.getUInt32() );
@@ -907,6 +931,13 @@ void append_detail_value( std::string& out, ZolProperty id, const ZolPropVariant
     }
 }
 
+void append_extra_detail( std::string& out, ZolProperty id, const ZolPropVariant& value, LocalSecondText& seconds ) {
+    append_detail_name( out, id );
+    out += " = ";
+    append_detail_value( out, id, value, seconds );
+    out += '\n';
+}
+
 // Every listed property of every item, as "7z l -slt" prints them after its "----------" line:
 // first those it shows for the format, in its order, then the others the item holds, by id.
 int list_item_details( const std::string& archive, const std::string& engine ) {
@@ -914,6 +945,8 @@ int list_item_details( const std::string& archive, const std::string& engine ) {
     const ZolInFormat& format = format_of( archive );
     const ZolArchiveReader reader{ lib, archive, format };
     const std::vector< NamedProperty > printed = printed_details( format );
+    std::vector< ZolProperty > extras;
+    const bool extrasKnown = extra_details( format, extras );
     std::vector< bool > isPrinted( static_cast< std::size_t >( kLastListedProperty ) + 1, false );
     for ( const NamedProperty& detail : printed ) {
         isPrinted[ static_cast< std::size_t >( detail.id ) ] = true;
@@ -926,22 +959,23 @@ int list_item_details( const std::string& archive, const std::string& engine ) {
     const auto items = reader.items();
     std::string out = "----------\n";
     for ( const auto& item : items ) {
-        const auto properties = item.itemProperties(); // read once: each lookup would scan them
         for ( std::size_t row = 0; row < printed.size(); ++row ) {
-            const NamedProperty& detail = printed[ row ];
             out += labels[ row ];
-            const auto found = properties.find( detail.id );
-            if ( found != properties.end() ) {
-                append_detail_value( out, detail.id, found->second, seconds );
-            }
+            append_detail_value( out, printed[ row ].id, item.propertyValue( printed[ row ].id ), seconds );
             out += '\n';
         }
-        for ( const auto& property : properties ) {
-            if ( !isPrinted[ static_cast< std::size_t >( property.first ) ] ) {
-                append_detail_name( out, property.first );
-                out += " = ";
-                append_detail_value( out, property.first, property.second, seconds );
-                out += '\n';
+        if ( extrasKnown ) {
+            for ( const ZolProperty id : extras ) {
+                const ZolPropVariant value = item.propertyValue( id );
+                if ( !value.isEmpty() ) {
+                    append_extra_detail( out, id, value, seconds );
+                }
+            }
+        } else {
+            for ( const auto& property : item.itemProperties() ) {
+                if ( !isPrinted[ static_cast< std::size_t >( property.first ) ] ) {
+                    append_extra_detail( out, property.first, property.second, seconds );
+                }
             }
         }
         out += '\n';

@@ -70,6 +70,7 @@ const std::uint8_t* variable_entry( const std::uint8_t* position, std::size_t pl
     return position;
 }
 
+// One object returned on every path, so that it is made in the caller's place.
 ZolPropVariant slot_value( const SlotForm& form, const std::uint8_t* fixed, const std::uint8_t* variable,
                            const std::array< std::uint64_t, 2 >& strings ) {
     ZolPropVariant value;
@@ -100,28 +101,14 @@ ZolPropVariant slot_value( const SlotForm& form, const std::uint8_t* fixed, cons
     return value;
 }
 
-// Where a shaped block keeps the property; null when it holds none.
-struct ShapedSlot {
-    const SlotForm* form = nullptr;
-    const ListingLayout::Shape* shape = nullptr;
-    const std::uint8_t* fixed = nullptr;
-    const std::uint8_t* variable = nullptr;
-};
-
-ShapedSlot shaped_slot( const std::uint8_t* block, ZolProperty property ) noexcept {
-    const ListingLayout& layout = layout_of( block );
+// The form of a listed property in a shaped block; null when the block holds none.
+const SlotForm* shaped_form( const ListingLayout& layout, const std::uint8_t* block, ZolProperty property ) noexcept {
     const auto id = static_cast< std::uint32_t >( property );
     if ( id >= kListedIdCount || layout.slots[ id ] == kNoSlot ) {
-        return {};
+        return nullptr;
     }
-    const std::size_t shapeNumber = block[ 0 ];
-    const ListingLayout::Shape& shape = layout.shapes[ shapeNumber ];
-    const SlotForm& form = layout.forms[ shapeNumber * layout.properties.size() + layout.slots[ id ] ];
-    if ( form.encoding == Absent ) {
-        return {};
-    }
-    const std::uint8_t* const fixed = block + kShapedHeaderSize;
-    return { &form, &shape, fixed, fixed + shape.fixedSize };
+    const SlotForm* const form = layout.forms.data() + block[ 0 ] * layout.properties.size() + layout.slots[ id ];
+    return form->encoding != Absent ? form : nullptr;
 }
 
 } // namespace
@@ -308,8 +295,14 @@ ZolPropVariant block_property( const std::uint8_t* block, ZolProperty property )
         PackedPropertiesReader reader{ block + 1 };
         return reader.find( property, entry ) ? unpack_value( entry ) : ZolPropVariant{};
     }
-    const ShapedSlot slot = shaped_slot( block, property );
-    return slot.form != nullptr ? slot_value( *slot.form, slot.fixed, slot.variable, slot.shape->strings ) : ZolPropVariant{};
+    const ListingLayout& layout = layout_of( block );
+    const SlotForm* const form = shaped_form( layout, block, property );
+    if ( form == nullptr ) {
+        return {};
+    }
+    const std::uint8_t* const fixed = block + kShapedHeaderSize;
+    const ListingLayout::Shape& shape = layout.shapes[ block[ 0 ] ];
+    return slot_value( *form, fixed, fixed + shape.fixedSize, shape.strings );
 }
 
 bool block_text( const std::uint8_t* block, ZolProperty property, tstring& text ) {
@@ -321,9 +314,14 @@ bool block_text( const std::uint8_t* block, ZolProperty property, tstring& text 
         PackedPropertiesReader reader{ block + 1 };
         return reader.find( property, entry ) && unpack_text( entry, text );
     }
-    const ShapedSlot slot = shaped_slot( block, property );
-    return slot.form != nullptr && slot.form->encoding == String &&
-           unpack_string_text( variable_entry( slot.variable, slot.form->position, slot.shape->strings ), text );
+    const ListingLayout& layout = layout_of( block );
+    const SlotForm* const form = shaped_form( layout, block, property );
+    if ( form == nullptr || form->encoding != String ) {
+        return false;
+    }
+    const ListingLayout::Shape& shape = layout.shapes[ block[ 0 ] ];
+    const std::uint8_t* const variable = block + kShapedHeaderSize + shape.fixedSize;
+    return unpack_string_text( variable_entry( variable, form->position, shape.strings ), text );
 }
 
 std::map< ZolProperty, ZolPropVariant > block_properties( const std::uint8_t* block ) {
