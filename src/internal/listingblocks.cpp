@@ -19,14 +19,6 @@ constexpr std::size_t kShapedHeaderSize = 3;
 
 constexpr std::uint8_t kNoSlot = 0xFF;
 
-enum Encoding : std::uint8_t {
-    Absent = 0,
-    BoolByte = 1,   // VARIANT_FALSE or VARIANT_TRUE, as 0 or 1
-    FixedBytes = 2, // the value at its type's width
-    Count = 3,      // a number
-    String = 4      // a string header and its bytes
-};
-
 static_assert( sizeof( SlotForm ) == 12, "forms compare as bytes: no padding" );
 
 // Large enough that the allocations are few, small enough that a kept item holds little.
@@ -75,21 +67,21 @@ ZolPropVariant slot_value( const SlotForm& form, const std::uint8_t* fixed, cons
                            const std::array< std::uint64_t, 2 >& strings ) {
     ZolPropVariant value;
     switch ( form.encoding ) {
-        case BoolByte:
+        case BoolByteSlot:
             value.vt = VT_BOOL;
             value.boolVal = fixed[ form.position ] != 0 ? VARIANT_TRUE : VARIANT_FALSE;
             break;
-        case FixedBytes:
+        case FixedSlot:
             value.vt = form.type;
             copy_value_bytes( &value.uhVal, fixed + form.position, value_width( form.type ) );
             break;
-        case Count: {
+        case CountSlot: {
             const std::uint8_t* position = variable_entry( variable, form.position, strings );
             value.vt = form.type;
             value.uhVal = get_number( position );
             break;
         }
-        case String:
+        case StringSlot:
             value = unpack_string( variable_entry( variable, form.position, strings ) );
             break;
         default:
@@ -108,7 +100,7 @@ const SlotForm* shaped_form( const ListingLayout& layout, const std::uint8_t* bl
         return nullptr;
     }
     const SlotForm* const form = layout.forms.data() + block[ 0 ] * layout.properties.size() + layout.slots[ id ];
-    return form->encoding != Absent ? form : nullptr;
+    return form->encoding != AbsentSlot ? form : nullptr;
 }
 
 } // namespace
@@ -123,45 +115,10 @@ ListingBlockWriter::ListingBlockWriter( const std::vector< ZolProperty >& proper
     }
 }
 
-void ListingBlockWriter::add( std::size_t slot, const ZolPropVariant& value ) {
-    SlotForm form{};
-    if ( value.vt != VT_EMPTY ) {
-        form.type = value.vt;
-        form.reserved1 = value.wReserved1;
-        form.reserved2 = value.wReserved2;
-        form.reserved3 = value.wReserved3;
-        switch ( value.vt ) {
-            case VT_BSTR:
-            case VT_UI8:
-                addVariable( form, value );
-                break;
-            case VT_UI4:
-                addFixed< sizeof( value.ulVal ) >( form, FixedBytes, &value.ulVal );
-                break;
-            case VT_FILETIME:
-                addFixed< sizeof( value.filetime ) >( form, FixedBytes, &value.filetime );
-                break;
-            case VT_BOOL:
-                if ( value.boolVal == VARIANT_TRUE || value.boolVal == VARIANT_FALSE ) {
-                    const std::uint8_t isTrue = value.boolVal == VARIANT_TRUE ? 1 : 0;
-                    addFixed< 1 >( form, BoolByte, &isTrue );
-                    break;
-                }
-                addFixed< sizeof( value.boolVal ) >( form, FixedBytes, &value.boolVal );
-                break;
-            default:
-                addOtherFixed( form, value );
-                break;
-        }
-        mHasValues = true;
-    }
-    mForms[ slot ] = form;
-}
-
 void ListingBlockWriter::addOtherFixed( SlotForm& form, const ZolPropVariant& value ) noexcept {
     // The narrower members of the union all start where it starts.
     const std::size_t width = value_width( value.vt );
-    form.encoding = FixedBytes;
+    form.encoding = FixedSlot;
     form.position = mShape.fixedSize;
     copy_value_bytes( mFixed.data() + mShape.fixedSize, &value.uhVal, width );
     mShape.fixedSize = static_cast< std::uint16_t >( mShape.fixedSize + width );
@@ -176,7 +133,7 @@ void ListingBlockWriter::addVariable( SlotForm& form, const ZolPropVariant& valu
     std::uint8_t* const out = mVariable.data() + mVariableSize;
     std::uint8_t* const end = isString ? put_packed_string( out, value.bstrVal ) : put_number( out, value.uhVal );
     mVariableSize += static_cast< std::size_t >( end - out );
-    form.encoding = isString ? String : Count;
+    form.encoding = isString ? StringSlot : CountSlot;
     form.position = static_cast< std::uint16_t >( mVariableCount );
     if ( isString ) {
         mShape.strings[ mVariableCount / 64 ] |= std::uint64_t{ 1 } << ( mVariableCount % 64 );
@@ -240,7 +197,7 @@ std::shared_ptr< const std::uint8_t > ListingBlockWriter::keepShaped( std::size_
 std::shared_ptr< const std::uint8_t > ListingBlockWriter::keepSelfDescribed() {
     PackedPropertiesWriter writer;
     for ( std::size_t slot = 0; slot < mForms.size(); ++slot ) {
-        if ( mForms[ slot ].encoding != Absent ) {
+        if ( mForms[ slot ].encoding != AbsentSlot ) {
             writer.add( mLayout->properties[ slot ],
                         slot_value( mForms[ slot ], mFixed.data(), mVariable.data(), mShape.strings ) );
         }
@@ -316,7 +273,7 @@ bool block_text( const std::uint8_t* block, ZolProperty property, tstring& text 
     }
     const ListingLayout& layout = layout_of( block );
     const SlotForm* const form = shaped_form( layout, block, property );
-    if ( form == nullptr || form->encoding != String ) {
+    if ( form == nullptr || form->encoding != StringSlot ) {
         return false;
     }
     const ListingLayout::Shape& shape = layout.shapes[ block[ 0 ] ];
@@ -343,7 +300,7 @@ std::map< ZolProperty, ZolPropVariant > block_properties( const std::uint8_t* bl
     const SlotForm* const forms = layout.forms.data() + shapeNumber * layout.properties.size();
     const std::uint8_t* const fixed = block + kShapedHeaderSize;
     for ( std::size_t slot = 0; slot < layout.properties.size(); ++slot ) {
-        if ( forms[ slot ].encoding != Absent ) {
+        if ( forms[ slot ].encoding != AbsentSlot ) {
             properties.emplace_hint( properties.end(), layout.properties[ slot ],
                                      slot_value( forms[ slot ], fixed, fixed + shape.fixedSize, shape.strings ) );
         }

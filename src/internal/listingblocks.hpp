@@ -27,6 +27,10 @@ namespace zolta {
 
 constexpr std::uint32_t kListedIdCount = static_cast< std::uint32_t >( kLastListedProperty ) + 1;
 
+// How a slot's value is kept: absent, in the fixed-width part (a boolean in one byte, any other
+// value at its type's width), or among the numbers and strings.
+enum SlotEncoding : std::uint8_t { AbsentSlot = 0, BoolByteSlot = 1, FixedSlot = 2, CountSlot = 3, StringSlot = 4 };
+
 // How one listed id of an item is kept.
 struct SlotForm {
     VARTYPE type = VT_EMPTY;
@@ -94,6 +98,42 @@ class ListingBlockWriter final {
     std::size_t mChunkUsed = 0;
     std::size_t mChunkCapacity = 0;
 };
+
+// Inline: a listing adds every listed id of every item.
+inline void ListingBlockWriter::add( std::size_t slot, const ZolPropVariant& value ) {
+    SlotForm form{};
+    if ( value.vt != VT_EMPTY ) {
+        form.type = value.vt;
+        form.reserved1 = value.wReserved1;
+        form.reserved2 = value.wReserved2;
+        form.reserved3 = value.wReserved3;
+        switch ( value.vt ) {
+            case VT_BSTR:
+            case VT_UI8:
+                addVariable( form, value );
+                break;
+            case VT_UI4:
+                addFixed< sizeof( value.ulVal ) >( form, FixedSlot, &value.ulVal );
+                break;
+            case VT_FILETIME:
+                addFixed< sizeof( value.filetime ) >( form, FixedSlot, &value.filetime );
+                break;
+            case VT_BOOL:
+                if ( value.boolVal == VARIANT_TRUE || value.boolVal == VARIANT_FALSE ) {
+                    const std::uint8_t isTrue = value.boolVal == VARIANT_TRUE ? 1 : 0;
+                    addFixed< 1 >( form, BoolByteSlot, &isTrue );
+                    break;
+                }
+                addFixed< sizeof( value.boolVal ) >( form, FixedSlot, &value.boolVal );
+                break;
+            default:
+                addOtherFixed( form, value );
+                break;
+        }
+        mHasValues = true;
+    }
+    mForms[ slot ] = form;
+}
 
 // A lasting block of the properties given; null when there are none.
 std::shared_ptr< const std::uint8_t > self_described_block( const std::map< ZolProperty, ZolPropVariant >& properties );

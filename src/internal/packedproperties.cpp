@@ -86,7 +86,22 @@ StringForm string_form( BSTR string ) noexcept {
 // checked while they are copied. Null when a character is not ASCII (nothing is kept then).
 std::uint8_t* put_ascii_string( std::uint8_t* out, BSTR string, std::size_t length ) noexcept {
     out = put_number( out, ( static_cast< std::uint64_t >( length ) << 2U ) | Utf8 );
-    for ( std::size_t index = 0; index < length; ++index ) {
+    std::size_t index = 0;
+    // Four characters a step, checked together.
+    for ( ; index + 4 <= length; index += 4 ) {
+        const auto first = static_cast< std::uint32_t >( string[ index ] );
+        const auto second = static_cast< std::uint32_t >( string[ index + 1 ] );
+        const auto third = static_cast< std::uint32_t >( string[ index + 2 ] );
+        const auto fourth = static_cast< std::uint32_t >( string[ index + 3 ] );
+        if ( ( first | second | third | fourth ) >= 0x80 ) {
+            return nullptr;
+        }
+        out[ index ] = static_cast< std::uint8_t >( first );
+        out[ index + 1 ] = static_cast< std::uint8_t >( second );
+        out[ index + 2 ] = static_cast< std::uint8_t >( third );
+        out[ index + 3 ] = static_cast< std::uint8_t >( fourth );
+    }
+    for ( ; index < length; ++index ) {
         const auto character = static_cast< std::uint32_t >( string[ index ] );
         if ( character >= 0x80 ) {
             return nullptr;
