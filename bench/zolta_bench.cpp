@@ -811,9 +811,12 @@ std::vector< NamedProperty > printed_details( const ZolInFormat& format ) {
     return details_of( kOtherDetails );
 }
 
-// The listed properties "7z l -slt" leaves out for the formats of the listing table, by id: an
-// item holds no others. Other formats have no such list: their items' properties are walked.
-constexpr ZolProperty kSevenZipExtraDetails[] = { ZolProperty::IsDir, ZolProperty::IsAnti };
+// The other properties the handlers of the listing table's formats can list, by id: those "7z
+// l -slt" leaves out for the format, and for 7z those of archives unlike the table's (times of
+// creation and last access, comments, start positions). Other formats have no such list: their
+// items' properties are walked.
+constexpr ZolProperty kSevenZipExtraDetails[] = { ZolProperty::IsDir,   ZolProperty::CTime,   ZolProperty::ATime,
+                                                  ZolProperty::IsAnti,  ZolProperty::Comment, ZolProperty::Position };
 constexpr ZolProperty kZipExtraDetails[] = { ZolProperty::TimeType, ZolProperty::PosixAttrib };
 
 bool extra_details( const ZolInFormat& format, std::vector< ZolProperty >& extras ) {

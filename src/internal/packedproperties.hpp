@@ -14,8 +14,9 @@
 
 namespace zolta {
 
-// Property lists of listed items, packed into one byte block each: a listing of many items
-// would otherwise spend most of its memory on map nodes, wide strings and allocation headers.
+// Property lists packed into one byte block each that describes itself (the items' own
+// properties, and listed items of a shape their listing has no room for; see listingblocks):
+// map nodes, wide strings and allocation headers would otherwise take most of their memory.
 // The block holds one entry per property in increasing id order, the last one marked. An
 // entry starts with one byte (its kind, the last entry's mark, the gap to the previous id and
 // whether reserved words follow); then come the value's bytes: strings as UTF-8 when that
