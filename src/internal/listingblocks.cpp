@@ -21,14 +21,15 @@ constexpr std::uint8_t kNoSlot = 0xFF;
 
 static_assert( sizeof( SlotForm ) == 12, "forms compare as bytes: no padding" );
 
-// Large enough that the allocations are few, small enough that a kept item holds little.
+// Large enough that the allocations are few, small enough that a kept item holds little; its
+// header included, so that allocators which round sizes up keep it without waste.
 constexpr std::size_t kChunkSize = 32 * 1024;
 
 struct ChunkHeader {
     std::shared_ptr< const ListingLayout > layout;
 };
 
-static_assert( sizeof( ChunkHeader ) + kChunkSize <= 0xFFFF, "a block's distance to its chunk fits two bytes" );
+static_assert( kChunkSize <= 0xFFFF, "a block's distance to its chunk fits two bytes" );
 
 std::shared_ptr< std::uint8_t > make_chunk( const std::shared_ptr< const ListingLayout >& layout, std::size_t size ) {
     auto* const memory = new std::uint8_t[ sizeof( ChunkHeader ) + size ];
@@ -218,9 +219,9 @@ std::uint8_t* ListingBlockWriter::reserve( std::size_t size, std::shared_ptr< st
         return owner.get() + offset;
     }
     if ( mChunkCapacity - mChunkUsed < size ) {
-        mChunk = make_chunk( mLayout, kChunkSize );
+        mChunk = make_chunk( mLayout, kChunkSize - sizeof( ChunkHeader ) );
         mChunkUsed = sizeof( ChunkHeader );
-        mChunkCapacity = sizeof( ChunkHeader ) + kChunkSize;
+        mChunkCapacity = kChunkSize;
     }
     offset = mChunkUsed;
     mChunkUsed += size;
