@@ -125,29 +125,110 @@ void ListingBlockWriter::addOtherFixed( SlotForm& form, const ZolPropVariant& va
     mShape.fixedSize = static_cast< std::uint16_t >( mShape.fixedSize + width );
 }
 
-void ListingBlockWriter::addVariable( SlotForm& form, const ZolPropVariant& value ) {
-    const bool isString = value.vt == VT_BSTR;
-    const std::size_t room = kMaxNumberSize + ( isString && value.bstrVal != nullptr ? SysStringByteLen( value.bstrVal ) : 0 );
-    if ( mVariable.size() - mVariableSize < room ) {
-        mVariable.resize( std::max( mVariable.size() * 2, mVariableSize + room ) );
+void ListingBlockWriter::addUnplanned( std::size_t slot, const ZolPropVariant& value ) {
+    if ( mPlan != nullptr ) {
+        leavePlan( slot );
     }
-    std::uint8_t* const out = mVariable.data() + mVariableSize;
-    std::uint8_t* const end = isString ? put_packed_string( out, value.bstrVal ) : put_number( out, value.uhVal );
-    mVariableSize += static_cast< std::size_t >( end - out );
-    form.encoding = isString ? StringSlot : CountSlot;
+    SlotForm form{};
+    if ( value.vt != VT_EMPTY ) {
+        form.type = value.vt;
+        form.reserved1 = value.wReserved1;
+        form.reserved2 = value.wReserved2;
+        form.reserved3 = value.wReserved3;
+        switch ( value.vt ) {
+            case VT_BSTR:
+            case VT_UI8:
+                addVariable( form, value );
+                break;
+            case VT_UI4:
+                addFixed< sizeof( value.ulVal ) >( form, FixedSlot, &value.ulVal );
+                break;
+            case VT_FILETIME:
+                addFixed< sizeof( value.filetime ) >( form, FixedSlot, &value.filetime );
+                break;
+            case VT_BOOL:
+                if ( is_usual_bool( value ) ) {
+                    const std::uint8_t isTrue = value.boolVal == VARIANT_TRUE ? 1 : 0;
+                    addFixed< 1 >( form, BoolByteSlot, &isTrue );
+                    break;
+                }
+                addFixed< sizeof( value.boolVal ) >( form, FixedSlot, &value.boolVal );
+                break;
+            default:
+                addOtherFixed( form, value );
+                break;
+        }
+        mHasValues = true;
+    }
+    mForms[ slot ] = form;
+}
+
+void ListingBlockWriter::addVariable( SlotForm& form, const ZolPropVariant& value ) {
+    form.encoding = value.vt == VT_BSTR ? StringSlot : CountSlot;
     form.position = static_cast< std::uint16_t >( mVariableCount );
-    if ( isString ) {
+    if ( value.vt == VT_BSTR ) {
         mShape.strings[ mVariableCount / 64 ] |= std::uint64_t{ 1 } << ( mVariableCount % 64 );
+        putString( value.bstrVal );
+    } else {
+        if ( mVariable.size() - mVariableSize < kMaxNumberSize ) {
+            growVariable( kMaxNumberSize );
+        }
+        mVariableSize = static_cast< std::size_t >( put_number( mVariable.data() + mVariableSize, value.uhVal ) - mVariable.data() );
     }
     ++mVariableCount;
 }
 
+void ListingBlockWriter::putString( BSTR string ) {
+    const std::size_t room = kMaxNumberSize + ( string != nullptr ? SysStringByteLen( string ) : 0 );
+    if ( mVariable.size() - mVariableSize < room ) {
+        growVariable( room );
+    }
+    std::uint8_t* const out = mVariable.data() + mVariableSize;
+    mVariableSize += static_cast< std::size_t >( put_packed_string( out, string ) - out );
+}
+
+void ListingBlockWriter::growVariable( std::size_t room ) {
+    mVariable.resize( std::max( mVariable.size() * 2, mVariableSize + room ) );
+}
+
+void ListingBlockWriter::leavePlan( std::size_t slot ) noexcept {
+    for ( std::size_t done = 0; done < slot; ++done ) {
+        const SlotForm& form = mPlan[ done ];
+        mForms[ done ] = form;
+        switch ( form.encoding ) {
+            case AbsentSlot:
+                continue;
+            case BoolByteSlot:
+                mShape.fixedSize = static_cast< std::uint16_t >( form.position + 1 );
+                break;
+            case FixedSlot:
+                mShape.fixedSize = static_cast< std::uint16_t >( form.position + value_width( form.type ) );
+                break;
+            default:
+                if ( form.encoding == StringSlot ) {
+                    mShape.strings[ mVariableCount / 64 ] |= std::uint64_t{ 1 } << ( mVariableCount % 64 );
+                }
+                ++mVariableCount;
+                break;
+        }
+        mHasValues = true;
+    }
+    mPlan = nullptr;
+}
+
 std::shared_ptr< const std::uint8_t > ListingBlockWriter::finish() {
     std::shared_ptr< const std::uint8_t > block;
-    if ( mHasValues ) {
+    if ( mPlan != nullptr ) {
+        mShape.fixedSize = mLayout->shapes[ mLastShape ].fixedSize;
+        block = keepShaped( mLastShape );
+    } else if ( mHasValues ) {
         std::size_t shape = 0;
         block = findShape( shape ) ? keepShaped( shape ) : keepSelfDescribed();
     }
+    // The next item is expected in the shape of the last one kept.
+    mPlan = block != nullptr && block.get()[ 0 ] != kSelfDescribed
+                ? mLayout->forms.data() + mLastShape * mForms.size()
+                : nullptr;
     mShape = ListingLayout::Shape{};
     mVariableSize = 0;
     mVariableCount = 0;

@@ -1,6 +1,7 @@
 #ifndef ZOLTA_INTERNAL_LISTINGBLOCKS_HPP
 #define ZOLTA_INTERNAL_LISTINGBLOCKS_HPP
 
+#include "internal/packedproperties.hpp"
 #include "zolta/zolproperty.hpp"
 #include "zolta/zolpropvariant.hpp"
 #include "zolta/zoltatypes.hpp"
@@ -75,8 +76,20 @@ class ListingBlockWriter final {
         std::memcpy( mFixed.data() + mShape.fixedSize, bytes, width );
         mShape.fixedSize = static_cast< std::uint16_t >( mShape.fixedSize + width );
     }
+    void addUnplanned( std::size_t slot, const ZolPropVariant& value );
     void addOtherFixed( SlotForm& form, const ZolPropVariant& value ) noexcept;
     void addVariable( SlotForm& form, const ZolPropVariant& value );
+    void putString( BSTR string );
+    void growVariable( std::size_t room );
+
+    static bool is_usual_bool( const ZolPropVariant& value ) noexcept {
+        return value.boolVal == VARIANT_TRUE || value.boolVal == VARIANT_FALSE;
+    }
+
+    // The value written as the plan's form has it; false when it has another form.
+    bool addPlanned( const SlotForm& expected, const ZolPropVariant& value );
+    // The slots before `slot` took the plan's forms; the rest of the item makes its own.
+    void leavePlan( std::size_t slot ) noexcept;
 
     // The shape of the item just added; false when the listing keeps no more shapes.
     bool findShape( std::size_t& shape );
@@ -94,45 +107,59 @@ class ListingBlockWriter final {
     std::size_t mVariableCount = 0;
     bool mHasValues = false;
     std::size_t mLastShape = 0;
+    const SlotForm* mPlan = nullptr; // the forms of the last shape, while the item follows them
     std::shared_ptr< std::uint8_t > mChunk;
     std::size_t mChunkUsed = 0;
     std::size_t mChunkCapacity = 0;
 };
 
-// Inline: a listing adds every listed id of every item.
+// Inline: a listing adds every listed id of every item. Most values have the form the slot
+// had in the item before: they are written where that form places them, with no form made or
+// compared.
 inline void ListingBlockWriter::add( std::size_t slot, const ZolPropVariant& value ) {
-    SlotForm form{};
-    if ( value.vt != VT_EMPTY ) {
-        form.type = value.vt;
-        form.reserved1 = value.wReserved1;
-        form.reserved2 = value.wReserved2;
-        form.reserved3 = value.wReserved3;
-        switch ( value.vt ) {
-            case VT_BSTR:
-            case VT_UI8:
-                addVariable( form, value );
-                break;
-            case VT_UI4:
-                addFixed< sizeof( value.ulVal ) >( form, FixedSlot, &value.ulVal );
-                break;
-            case VT_FILETIME:
-                addFixed< sizeof( value.filetime ) >( form, FixedSlot, &value.filetime );
-                break;
-            case VT_BOOL:
-                if ( value.boolVal == VARIANT_TRUE || value.boolVal == VARIANT_FALSE ) {
-                    const std::uint8_t isTrue = value.boolVal == VARIANT_TRUE ? 1 : 0;
-                    addFixed< 1 >( form, BoolByteSlot, &isTrue );
-                    break;
-                }
-                addFixed< sizeof( value.boolVal ) >( form, FixedSlot, &value.boolVal );
-                break;
-            default:
-                addOtherFixed( form, value );
-                break;
-        }
-        mHasValues = true;
+    if ( mPlan == nullptr || !addPlanned( mPlan[ slot ], value ) ) {
+        addUnplanned( slot, value );
     }
-    mForms[ slot ] = form;
+}
+
+inline bool ListingBlockWriter::addPlanned( const SlotForm& expected, const ZolPropVariant& value ) {
+    // The type and the reserved words lead both structures, in the same order.
+    static_assert( offsetof( SlotForm, type ) == 0 && offsetof( SlotForm, reserved3 ) == 6, "form leads with the value's words" );
+    static_assert( offsetof( PROPVARIANT, vt ) == 0 && offsetof( PROPVARIANT, wReserved3 ) == 6, "value leads with its words" );
+    std::uint64_t expectedWords = 0;
+    std::uint64_t valueWords = 0;
+    std::memcpy( &expectedWords, &expected, sizeof( expectedWords ) );
+    std::memcpy( &valueWords, &value, sizeof( valueWords ) );
+    if ( expectedWords != valueWords ) {
+        return false;
+    }
+    switch ( expected.encoding ) {
+        case AbsentSlot:
+            return true; // an empty value with no reserved words, as the form's
+        case BoolByteSlot:
+            if ( !is_usual_bool( value ) ) {
+                return false;
+            }
+            mFixed[ expected.position ] = value.boolVal == VARIANT_TRUE ? 1 : 0;
+            return true;
+        case FixedSlot:
+            if ( value.vt == VT_BOOL && is_usual_bool( value ) ) {
+                return false;
+            }
+            // The narrower members of the union all start where it starts; the part has room
+            // for eight bytes at any place, and what passes the width is overwritten or left out.
+            std::memcpy( mFixed.data() + expected.position, &value.uhVal, sizeof( value.uhVal ) );
+            return true;
+        case CountSlot:
+            if ( mVariable.size() - mVariableSize < kMaxNumberSize ) {
+                growVariable( kMaxNumberSize );
+            }
+            mVariableSize = static_cast< std::size_t >( put_number( mVariable.data() + mVariableSize, value.uhVal ) - mVariable.data() );
+            return true;
+        default:
+            putString( value.bstrVal );
+            return true;
+    }
 }
 
 // A lasting block of the properties given; null when there are none.
