@@ -16,6 +16,30 @@ ZolPropVariant ZolArchiveItemInfo::itemProperty( ZolProperty property ) const {
     return block_property( mPackedProperties.get(), property );
 }
 
+bool ZolArchiveItemInfo::isDir() const {
+    std::uint64_t bits = 0;
+    switch ( block_fixed( mPackedProperties.get(), ZolProperty::IsDir, VT_BOOL, bits ) ) {
+        case FixedRead::Absent:
+            return false;
+        case FixedRead::Read:
+            return static_cast< VARIANT_BOOL >( bits ) != VARIANT_FALSE;
+        default:
+            return ZolArchiveItem::isDir();
+    }
+}
+
+std::uint32_t ZolArchiveItemInfo::attributes() const {
+    std::uint64_t bits = 0;
+    switch ( block_fixed( mPackedProperties.get(), ZolProperty::Attrib, VT_UI4, bits ) ) {
+        case FixedRead::Absent:
+            return 0;
+        case FixedRead::Read:
+            return static_cast< std::uint32_t >( bits );
+        default:
+            return ZolArchiveItem::attributes();
+    }
+}
+
 bool ZolArchiveItemInfo::stringProperty( ZolProperty property, tstring& text ) const {
     if ( block_text( mPackedProperties.get(), property, text ) ) {
         return true;

@@ -101,8 +101,7 @@ std::vector< ZolProperty > listed_item_properties( IInArchive* archive, const Zo
 // Ready for the engine's next answer; only a string holds memory to give back.
 void empty_value( ZolPropVariant& value ) noexcept {
     if ( value.vt == VT_BSTR ) {
-        value.clear();
-        return;
+        SysFreeString( value.bstrVal );
     }
     value.vt = VT_EMPTY;
     value.wReserved1 = 0;

@@ -363,6 +363,30 @@ bool block_text( const std::uint8_t* block, ZolProperty property, tstring& text 
     return unpack_string_text( variable_entry( variable, form->position, shape.strings ), text );
 }
 
+FixedRead block_fixed( const std::uint8_t* block, ZolProperty property, VARTYPE type, std::uint64_t& bits ) noexcept {
+    if ( block == nullptr ) {
+        return FixedRead::Absent;
+    }
+    if ( block[ 0 ] == kSelfDescribed ) {
+        return FixedRead::Other;
+    }
+    const SlotForm* const form = shaped_form( layout_of( block ), block, property );
+    if ( form == nullptr ) {
+        return FixedRead::Absent;
+    }
+    if ( form->type != type || ( form->encoding != BoolByteSlot && form->encoding != FixedSlot ) ) {
+        return FixedRead::Other;
+    }
+    const std::uint8_t* const place = block + kShapedHeaderSize + form->position;
+    bits = 0;
+    if ( form->encoding == BoolByteSlot ) {
+        bits = *place != 0 ? static_cast< std::uint16_t >( VARIANT_TRUE ) : static_cast< std::uint16_t >( VARIANT_FALSE );
+    } else {
+        copy_value_bytes( &bits, place, value_width( type ) );
+    }
+    return FixedRead::Read;
+}
+
 std::map< ZolProperty, ZolPropVariant > block_properties( const std::uint8_t* block ) {
     std::map< ZolProperty, ZolPropVariant > properties;
     if ( block == nullptr ) {

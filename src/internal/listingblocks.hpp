@@ -174,6 +174,14 @@ bool block_text( const std::uint8_t* block, ZolProperty property, tstring& text 
 
 std::map< ZolProperty, ZolPropVariant > block_properties( const std::uint8_t* block );
 
+// A fixed-width value of a listed property read in place, for the accessors that ask a type.
+enum struct FixedRead { Absent, Read, Other };
+
+// Absent when the block holds no such property, Read with the value's bytes in `bits` when it
+// holds one of `type` at the place the shape gives, Other for anything else (another type, or a
+// block that describes itself), which the value itself then answers.
+FixedRead block_fixed( const std::uint8_t* block, ZolProperty property, VARTYPE type, std::uint64_t& bits ) noexcept;
+
 } // namespace zolta
 
 #endif // ZOLTA_INTERNAL_LISTINGBLOCKS_HPP
