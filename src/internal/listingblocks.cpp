@@ -19,6 +19,10 @@ constexpr std::size_t kShapedHeaderSize = 3;
 
 constexpr std::uint8_t kNoSlot = 0xFF;
 
+// Values first seen in a slot are kept once for the listing, up to this many: a slot whose
+// values differ stops sharing at its first difference, so only odd listings reach it.
+constexpr std::size_t kMaxSharedValues = 256;
+
 static_assert( sizeof( SlotForm ) == 12, "forms compare as bytes: no padding" );
 
 // Large enough that the allocations are few, small enough that a kept item holds little; its
@@ -64,10 +68,13 @@ const std::uint8_t* variable_entry( const std::uint8_t* position, std::size_t pl
 }
 
 // One object returned on every path, so that it is made in the caller's place.
-ZolPropVariant slot_value( const SlotForm& form, const std::uint8_t* fixed, const std::uint8_t* variable,
-                           const std::array< std::uint64_t, 2 >& strings ) {
+ZolPropVariant slot_value( const ListingLayout& layout, const SlotForm& form, const std::uint8_t* fixed,
+                           const std::uint8_t* variable, const std::array< std::uint64_t, 2 >& strings ) {
     ZolPropVariant value;
     switch ( form.encoding ) {
+        case SharedSlot:
+            value = layout.shared[ form.position ];
+            break;
         case BoolByteSlot:
             value.vt = VT_BOOL;
             value.boolVal = fixed[ form.position ] != 0 ? VARIANT_TRUE : VARIANT_FALSE;
@@ -106,6 +113,14 @@ const SlotForm* shaped_form( const ListingLayout& layout, const std::uint8_t* bl
 
 } // namespace
 
+bool same_strings( BSTR first, BSTR second ) noexcept {
+    if ( first == nullptr || second == nullptr ) {
+        return first == second;
+    }
+    const UINT bytes = SysStringByteLen( first );
+    return bytes == SysStringByteLen( second ) && std::memcmp( first, second, bytes ) == 0;
+}
+
 ListingBlockWriter::ListingBlockWriter( const std::vector< ZolProperty >& properties )
     : mLayout{ std::make_shared< ListingLayout >() }, mForms( properties.size() ),
       mFixed( properties.size() * sizeof( std::uint64_t ) ), mVariable( 256 ) {
@@ -135,6 +150,11 @@ void ListingBlockWriter::addUnplanned( std::size_t slot, const ZolPropVariant& v
         form.reserved1 = value.wReserved1;
         form.reserved2 = value.wReserved2;
         form.reserved3 = value.wReserved3;
+        if ( addShared( slot, form, value ) ) {
+            mHasValues = true;
+            mForms[ slot ] = form;
+            return;
+        }
         switch ( value.vt ) {
             case VT_BSTR:
             case VT_UI8:
@@ -161,6 +181,40 @@ void ListingBlockWriter::addUnplanned( std::size_t slot, const ZolPropVariant& v
         mHasValues = true;
     }
     mForms[ slot ] = form;
+}
+
+// A slot shares while its values stay the same; one that held another value keeps each item's
+// own from then on, and one that held none, or the listing's first item, starts sharing.
+bool ListingBlockWriter::addShared( std::size_t slot, SlotForm& form, const ZolPropVariant& value ) {
+    const SlotForm* const reference = mReference != nullptr ? mReference + slot : nullptr;
+    std::vector< ZolPropVariant >& shared = mLayout->shared;
+    if ( reference != nullptr && reference->encoding == SharedSlot ) {
+        if ( std::memcmp( reference, &form, offsetof( SlotForm, position ) ) != 0 ||
+             !is_shared_value( value, shared[ reference->position ] ) ) {
+            return false;
+        }
+        form.encoding = SharedSlot;
+        form.position = reference->position;
+        return true;
+    }
+    if ( reference != nullptr && reference->encoding != AbsentSlot ) {
+        return false;
+    }
+    std::size_t place = 0;
+    while ( place < shared.size() && !( shared[ place ].vt == value.vt && shared[ place ].wReserved1 == value.wReserved1 &&
+                                        shared[ place ].wReserved2 == value.wReserved2 &&
+                                        shared[ place ].wReserved3 == value.wReserved3 && is_shared_value( value, shared[ place ] ) ) ) {
+        ++place;
+    }
+    if ( place == shared.size() ) {
+        if ( shared.size() >= kMaxSharedValues ) {
+            return false;
+        }
+        shared.push_back( value );
+    }
+    form.encoding = SharedSlot;
+    form.position = static_cast< std::uint16_t >( place );
+    return true;
 }
 
 void ListingBlockWriter::addVariable( SlotForm& form, const ZolPropVariant& value ) {
@@ -198,6 +252,8 @@ void ListingBlockWriter::leavePlan( std::size_t slot ) noexcept {
         switch ( form.encoding ) {
             case AbsentSlot:
                 continue;
+            case SharedSlot:
+                break;
             case BoolByteSlot:
                 mShape.fixedSize = static_cast< std::uint16_t >( form.position + 1 );
                 break;
@@ -226,9 +282,10 @@ std::shared_ptr< const std::uint8_t > ListingBlockWriter::finish() {
         block = findShape( shape ) ? keepShaped( shape ) : keepSelfDescribed();
     }
     // The next item is expected in the shape of the last one kept.
-    mPlan = block != nullptr && block.get()[ 0 ] != kSelfDescribed
-                ? mLayout->forms.data() + mLastShape * mForms.size()
-                : nullptr;
+    if ( block != nullptr && block.get()[ 0 ] != kSelfDescribed ) {
+        mReference = mLayout->forms.data() + mLastShape * mForms.size();
+    }
+    mPlan = mReference;
     mShape = ListingLayout::Shape{};
     mVariableSize = 0;
     mVariableCount = 0;
@@ -281,7 +338,7 @@ std::shared_ptr< const std::uint8_t > ListingBlockWriter::keepSelfDescribed() {
     for ( std::size_t slot = 0; slot < mForms.size(); ++slot ) {
         if ( mForms[ slot ].encoding != AbsentSlot ) {
             writer.add( mLayout->properties[ slot ],
-                        slot_value( mForms[ slot ], mFixed.data(), mVariable.data(), mShape.strings ) );
+                        slot_value( *mLayout, mForms[ slot ], mFixed.data(), mVariable.data(), mShape.strings ) );
         }
     }
     writer.finish();
@@ -341,7 +398,7 @@ ZolPropVariant block_property( const std::uint8_t* block, ZolProperty property )
     }
     const std::uint8_t* const fixed = block + kShapedHeaderSize;
     const ListingLayout::Shape& shape = layout.shapes[ block[ 0 ] ];
-    return slot_value( *form, fixed, fixed + shape.fixedSize, shape.strings );
+    return slot_value( layout, *form, fixed, fixed + shape.fixedSize, shape.strings );
 }
 
 bool block_text( const std::uint8_t* block, ZolProperty property, tstring& text ) {
@@ -355,6 +412,10 @@ bool block_text( const std::uint8_t* block, ZolProperty property, tstring& text 
     }
     const ListingLayout& layout = layout_of( block );
     const SlotForm* const form = shaped_form( layout, block, property );
+    if ( form != nullptr && form->encoding == SharedSlot && layout.shared[ form->position ].isString() ) {
+        text = layout.shared[ form->position ].getString();
+        return true;
+    }
     if ( form == nullptr || form->encoding != StringSlot ) {
         return false;
     }
@@ -374,12 +435,14 @@ FixedRead block_fixed( const std::uint8_t* block, ZolProperty property, VARTYPE 
     if ( form == nullptr ) {
         return FixedRead::Absent;
     }
-    if ( form->type != type || ( form->encoding != BoolByteSlot && form->encoding != FixedSlot ) ) {
+    if ( form->type != type || ( form->encoding != BoolByteSlot && form->encoding != FixedSlot && form->encoding != SharedSlot ) ) {
         return FixedRead::Other;
     }
     const std::uint8_t* const place = block + kShapedHeaderSize + form->position;
     bits = 0;
-    if ( form->encoding == BoolByteSlot ) {
+    if ( form->encoding == SharedSlot ) {
+        copy_value_bytes( &bits, &layout_of( block ).shared[ form->position ].uhVal, value_width( type ) );
+    } else if ( form->encoding == BoolByteSlot ) {
         bits = *place != 0 ? static_cast< std::uint16_t >( VARIANT_TRUE ) : static_cast< std::uint16_t >( VARIANT_FALSE );
     } else {
         copy_value_bytes( &bits, place, value_width( type ) );
@@ -408,7 +471,7 @@ std::map< ZolProperty, ZolPropVariant > block_properties( const std::uint8_t* bl
     for ( std::size_t slot = 0; slot < layout.properties.size(); ++slot ) {
         if ( forms[ slot ].encoding != AbsentSlot ) {
             properties.emplace_hint( properties.end(), layout.properties[ slot ],
-                                     slot_value( forms[ slot ], fixed, fixed + shape.fixedSize, shape.strings ) );
+                                     slot_value( layout, forms[ slot ], fixed, fixed + shape.fixedSize, shape.strings ) );
         }
     }
     return properties;

@@ -29,8 +29,11 @@ namespace zolta {
 constexpr std::uint32_t kListedIdCount = static_cast< std::uint32_t >( kLastListedProperty ) + 1;
 
 // How a slot's value is kept: absent, in the fixed-width part (a boolean in one byte, any other
-// value at its type's width), or among the numbers and strings.
-enum SlotEncoding : std::uint8_t { AbsentSlot = 0, BoolByteSlot = 1, FixedSlot = 2, CountSlot = 3, StringSlot = 4 };
+// value at its type's width), among the numbers and strings, or once for the listing (a value
+// its items share, such as a method or a host system: the block then holds nothing of it).
+enum SlotEncoding : std::uint8_t { AbsentSlot = 0, BoolByteSlot = 1, FixedSlot = 2, CountSlot = 3, StringSlot = 4, SharedSlot = 5 };
+
+bool same_strings( BSTR first, BSTR second ) noexcept;
 
 // How one listed id of an item is kept.
 struct SlotForm {
@@ -38,7 +41,7 @@ struct SlotForm {
     WORD reserved1 = 0;
     WORD reserved2 = 0;
     WORD reserved3 = 0;
-    std::uint16_t position = 0; // in the fixed-width part, or the place among numbers and strings
+    std::uint16_t position = 0; // in the fixed-width part, the place among numbers and strings, or the shared value's
     std::uint8_t encoding = 0;
     std::uint8_t unused = 0; // zero: forms compare as bytes
 };
@@ -53,7 +56,21 @@ struct ListingLayout {
         std::array< std::uint64_t, 2 > strings{}; // which numbers and strings are strings
     };
     std::vector< Shape > shapes;
+    std::vector< ZolPropVariant > shared; // the values items share, each once
 };
+
+// Whether the value is exactly the shared one, whose type and reserved words it has.
+inline bool is_shared_value( const ZolPropVariant& value, const ZolPropVariant& shared ) noexcept {
+    if ( value.vt != VT_BSTR ) {
+        std::uint64_t valueBits = 0;
+        std::uint64_t sharedBits = 0;
+        const std::size_t width = value_width( value.vt );
+        copy_value_bytes( &valueBits, &value.uhVal, width );
+        copy_value_bytes( &sharedBits, &shared.uhVal, width );
+        return valueBits == sharedBits;
+    }
+    return same_strings( value.bstrVal, shared.bstrVal );
+}
 
 // Packs the items of one listing, slot by slot.
 class ListingBlockWriter final {
@@ -77,6 +94,9 @@ class ListingBlockWriter final {
         mShape.fixedSize = static_cast< std::uint16_t >( mShape.fixedSize + width );
     }
     void addUnplanned( std::size_t slot, const ZolPropVariant& value );
+    // A value the item shares with those before, or one the listing will keep once: true when
+    // the form now says so.
+    bool addShared( std::size_t slot, SlotForm& form, const ZolPropVariant& value );
     void addOtherFixed( SlotForm& form, const ZolPropVariant& value ) noexcept;
     void addVariable( SlotForm& form, const ZolPropVariant& value );
     void putString( BSTR string );
@@ -108,6 +128,7 @@ class ListingBlockWriter final {
     bool mHasValues = false;
     std::size_t mLastShape = 0;
     const SlotForm* mPlan = nullptr; // the forms of the last shape, while the item follows them
+    const SlotForm* mReference = nullptr; // the forms of the last shape, for the whole item
     std::shared_ptr< std::uint8_t > mChunk;
     std::size_t mChunkUsed = 0;
     std::size_t mChunkCapacity = 0;
@@ -150,6 +171,8 @@ inline bool ListingBlockWriter::addPlanned( const SlotForm& expected, const ZolP
             // for eight bytes at any place, and what passes the width is overwritten or left out.
             std::memcpy( mFixed.data() + expected.position, &value.uhVal, sizeof( value.uhVal ) );
             return true;
+        case SharedSlot:
+            return is_shared_value( value, mLayout->shared[ expected.position ] );
         case CountSlot:
             if ( mVariable.size() - mVariableSize < kMaxNumberSize ) {
                 growVariable( kMaxNumberSize );
