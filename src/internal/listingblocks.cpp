@@ -210,7 +210,13 @@ bool ListingBlockWriter::addShared( std::size_t slot, SlotForm& form, const ZolP
         if ( shared.size() >= kMaxSharedValues ) {
             return false;
         }
+        // Kept as a stored value reads back: nothing past its type's width.
         shared.push_back( value );
+        if ( value.vt != VT_BSTR ) {
+            std::uint64_t bits = 0;
+            copy_value_bytes( &bits, &value.uhVal, value_width( value.vt ) );
+            shared.back().uhVal = bits;
+        }
     }
     form.encoding = SharedSlot;
     form.position = static_cast< std::uint16_t >( place );
@@ -435,7 +441,8 @@ FixedRead block_fixed( const std::uint8_t* block, ZolProperty property, VARTYPE 
     if ( form == nullptr ) {
         return FixedRead::Absent;
     }
-    if ( form->type != type || ( form->encoding != BoolByteSlot && form->encoding != FixedSlot && form->encoding != SharedSlot ) ) {
+    const bool sharedFixed = form->encoding == SharedSlot && type != VT_BSTR;
+    if ( form->type != type || ( form->encoding != BoolByteSlot && form->encoding != FixedSlot && !sharedFixed ) ) {
         return FixedRead::Other;
     }
     const std::uint8_t* const place = block + kShapedHeaderSize + form->position;
