@@ -19,9 +19,11 @@ constexpr std::size_t kShapedHeaderSize = 3;
 
 constexpr std::uint8_t kNoSlot = 0xFF;
 
-// Values first seen in a slot are kept once for the listing, up to this many: a slot whose
-// values differ stops sharing at its first difference, so only odd listings reach it.
-constexpr std::size_t kMaxSharedValues = 256;
+// A listing shares at most this many values for each of its slots, counted together: the first
+// item's, and some that appear where the item before had none. Each new one makes a new shape,
+// so a slot whose values come and go, each time another (links among files), soon keeps its
+// values in the blocks instead.
+constexpr std::size_t kSharedValuesPerSlot = 2;
 
 static_assert( sizeof( SlotForm ) == 12, "forms compare as bytes: no padding" );
 
@@ -207,7 +209,7 @@ bool ListingBlockWriter::addShared( std::size_t slot, SlotForm& form, const ZolP
         ++place;
     }
     if ( place == shared.size() ) {
-        if ( shared.size() >= kMaxSharedValues ) {
+        if ( shared.size() >= kSharedValuesPerSlot * mForms.size() ) {
             return false;
         }
         // Kept as a stored value reads back: nothing past its type's width.
