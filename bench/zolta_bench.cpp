@@ -724,30 +724,68 @@ void append_local_time( std::string& out, const ZolPropVariant& time ) {
     append_digits( out, static_cast< unsigned >( local.tm_sec ), 2 );
 }
 
-void append_attributes( std::string& out, std::uint32_t attributes, bool folder ) {
-    out += folder || ( attributes & 0x10U ) != 0 ? 'D' : '.';
-    out += ( attributes & 0x01U ) != 0 ? 'R' : '.';
-    out += ( attributes & 0x02U ) != 0 ? 'H' : '.';
-    out += ( attributes & 0x04U ) != 0 ? 'S' : '.';
-    out += ( attributes & 0x20U ) != 0 ? 'A' : '.';
+// The local time of the last second printed: an archive's items mostly share a few seconds,
+// and converting each one would cost more than the rest of its lines.
+class LocalSecondText {
+  public:
+    // The 19 columns of the time, blank without one.
+    const std::string& text( const ZolPropVariant& time ) {
+        if ( !time.isFileTime() ) {
+            mSeconds = kNoTime;
+            mText.assign( 19, ' ' );
+            return mText;
+        }
+        const FILETIME fileTime = time.getFileTime();
+        const std::uint64_t seconds =
+            ( ( static_cast< std::uint64_t >( fileTime.dwHighDateTime ) << 32U ) | fileTime.dwLowDateTime ) / 10000000ULL;
+        if ( seconds != mSeconds ) {
+            mText.clear();
+            append_local_time( mText, time );
+            mSeconds = seconds;
+        }
+        return mText;
+    }
+
+    void append( std::string& out, const ZolPropVariant& time ) {
+        out += text( time );
+    }
+
+  private:
+    static constexpr std::uint64_t kNoTime = ~std::uint64_t{ 0 }; // above every second a FILETIME holds
+    std::uint64_t mSeconds = kNoTime;
+    std::string mText;
+};
+
+// The columns of a line before the name are written in place: they take most of its characters.
+char* put_attributes( char* out, std::uint32_t attributes, bool folder ) {
+    *out++ = folder || ( attributes & 0x10U ) != 0 ? 'D' : '.';
+    *out++ = ( attributes & 0x01U ) != 0 ? 'R' : '.';
+    *out++ = ( attributes & 0x02U ) != 0 ? 'H' : '.';
+    *out++ = ( attributes & 0x04U ) != 0 ? 'S' : '.';
+    *out++ = ( attributes & 0x20U ) != 0 ? 'A' : '.';
+    return out;
 }
 
-// Right-aligned in twelve columns, blank when the item has no value.
-void append_number_column( std::string& out, const ZolPropVariant& value ) {
-    constexpr std::size_t kWidth = 12;
+// Right-aligned in twelve columns (a longer number takes more), blank without a value.
+constexpr std::size_t kNumberColumns = 12;
+constexpr std::size_t kMaxDigits = 20;
+
+char* put_number_column( char* out, const ZolPropVariant& value ) {
     if ( value.isEmpty() ) {
-        out.append( kWidth, ' ' );
-        return;
+        std::memset( out, ' ', kNumberColumns );
+        return out + kNumberColumns;
     }
-    char digits[ 20 ];
+    char digits[ kMaxDigits ];
     std::size_t count = 0;
     for ( std::uint64_t number = value.getUInt64(); count == 0 || number != 0; number /= 10 ) {
         digits[ sizeof( digits ) - ++count ] = static_cast< char >( '0' + number % 10 );
     }
-    if ( count < kWidth ) {
-        out.append( kWidth - count, ' ' );
+    if ( count < kNumberColumns ) {
+        std::memset( out, ' ', kNumberColumns - count );
+        out += kNumberColumns - count;
     }
-    out.append( digits + sizeof( digits ) - count, count );
+    std::memcpy( out, digits + sizeof( digits ) - count, count );
+    return out + count;
 }
 
 // The columns "7z l" prints, from the listed items.
@@ -761,18 +799,23 @@ int list_items( const std::string& archive, const std::string& engine ) {
     std::uint64_t size = 0;
     std::uint64_t packSize = 0;
     std::uint32_t folders = 0;
+    LocalSecondText seconds;
     for ( const auto& item : items ) {
         const bool folder = item.isDir();
         const ZolPropVariant itemSize = item.propertyValue( ZolProperty::Size );
         const ZolPropVariant itemPackSize = item.propertyValue( ZolProperty::PackSize );
-        append_local_time( out, item.propertyValue( ZolProperty::MTime ) );
-        out += ' ';
-        append_attributes( out, item.attributes(), folder );
-        out += ' ';
-        append_number_column( out, itemSize );
-        out += ' ';
-        append_number_column( out, itemPackSize );
-        out += "  ";
+        char columns[ 19 + 1 + 5 + 1 + kMaxDigits + 1 + kMaxDigits + 2 ];
+        const std::string& time = seconds.text( item.propertyValue( ZolProperty::MTime ) );
+        char* end = std::copy( time.begin(), time.end(), columns );
+        *end++ = ' ';
+        end = put_attributes( end, item.attributes(), folder );
+        *end++ = ' ';
+        end = put_number_column( end, itemSize );
+        *end++ = ' ';
+        end = put_number_column( end, itemPackSize );
+        *end++ = ' ';
+        *end++ = ' ';
+        out.append( columns, static_cast< std::size_t >( end - columns ) );
         out += item.path();
         out += '\n';
         size += itemSize.isEmpty() ? 0 : itemSize.getUInt64();
@@ -860,6 +903,26 @@ std::vector< NamedProperty > printed_details( const ZolInFormat& format ) {
     return details_of( kOtherDetails );
 }
 
+// The other properties the handlers of the listing table's formats can list, by id: those "7z
+// l -slt" leaves out for the format, and for 7z those of archives unlike the table's (times of
+// creation and last access, comments, start positions). Other formats have no such list: their
+// items' properties are walked.
+constexpr ZolProperty kSevenZipExtraDetails[] = { ZolProperty::IsDir,   ZolProperty::CTime,   ZolProperty::ATime,
+                                                  ZolProperty::IsAnti,  ZolProperty::Comment, ZolProperty::Position };
+constexpr ZolProperty kZipExtraDetails[] = { ZolProperty::TimeType, ZolProperty::PosixAttrib };
+
+bool extra_details( const ZolInFormat& format, std::vector< ZolProperty >& extras ) {
+    if ( format == ZolFormat::SevenZip ) {
+        extras.assign( std::begin( kSevenZipExtraDetails ), std::end( kSevenZipExtraDetails ) );
+        return true;
+    }
+    if ( format == ZolFormat::Zip ) {
+        extras.assign( std::begin( kZipExtraDetails ), std::end( kZipExtraDetails ) );
+        return true;
+    }
+    return false;
+}
+
 void append_hex( std::string& out, std::uint32_t number ) {
     static const char kHexDigits[] = "0123456789ABCDEF";
     for ( int shift = 28; shift >= 0; shift -= 4 ) {
@@ -870,21 +933,21 @@ void append_hex( std::string& out, std::uint32_t number ) {
 // As "ls -l" shows a mode: the kind, then read, write and run for owner, group and others.
 void append_mode( std::string& out, std::uint32_t mode ) {
     static const char kKinds[] = "?pc?d?b?-?l?s???";
-    out += kKinds[ ( mode >> 12U ) & 0xFU ];
-    const char* const letters = "rwxrwxrwx";
-    for ( int bit = 0; bit < 9; ++bit ) {
-        out += ( mode & ( 0400U >> static_cast< unsigned >( bit ) ) ) != 0 ? letters[ bit ] : '-';
+    static const char kLetters[] = "rwxrwxrwx";
+    char text[ 10 ];
+    text[ 0 ] = kKinds[ ( mode >> 12U ) & 0xFU ];
+    for ( unsigned bit = 0; bit < 9; ++bit ) {
+        text[ bit + 1 ] = ( mode & ( 0400U >> bit ) ) != 0 ? kLetters[ bit ] : '-';
     }
-    const auto mark = [ &out, mode ]( std::size_t position, std::uint32_t flag, char set ) {
-        const bool runs = out[ position ] != '-';
+    const auto mark = [ &text, mode ]( std::size_t position, std::uint32_t flag, char set ) {
         if ( ( mode & flag ) != 0 ) {
-            out[ position ] = runs ? set : static_cast< char >( set - 'a' + 'A' );
+            text[ position ] = text[ position ] != '-' ? set : static_cast< char >( set - 'a' + 'A' );
         }
     };
-    const std::size_t start = out.size() - 10;
-    mark( start + 3, 04000U, 's' );
-    mark( start + 6, 02000U, 's' );
-    mark( start + 9, 01000U, 't' );
+    mark( 3, 04000U, 's' );
+    mark( 6, 02000U, 's' );
+    mark( 9, 01000U, 't' );
+    out.append( text, sizeof( text ) );
 }
 
 // The letters of the set attribute bits, then the Unix mode when the high half holds one.
@@ -900,27 +963,6 @@ void append_attribute_letters( std::string& out, std::uint32_t attributes ) {
         append_mode( out, attributes >> 16U );
     }
 }
-
-// The local time of the last second printed: an archive's items mostly share a few seconds,
-// and converting each one would cost more than the rest of its lines.
-class LocalSecondText {
-  public:
-    void append( std::string& out, const ZolPropVariant& time ) {
-        const FILETIME fileTime = time.getFileTime();
-        const std::uint64_t seconds =
-            ( ( static_cast< std::uint64_t >( fileTime.dwHighDateTime ) << 32U ) | fileTime.dwLowDateTime ) / 10000000ULL;
-        if ( mText.empty() || seconds != mSeconds ) {
-            mText.clear();
-            append_local_time( mText, time );
-            mSeconds = seconds;
-        }
-        out += mText;
-    }
-
-  private:
-    std::uint64_t mSeconds = 0;
-    std::string mText;
-};
 
 // Local time to the 100 ns the engine keeps, to the second where the archive keeps no more.
 void append_precise_local_time( std::string& out, const ZolPropVariant& time, LocalSecondText& seconds ) {
@@ -948,19 +990,26 @@ void append_precise_local_time( std::string& out, const ZolPropVariant& time, Lo
 }
 
 void append_detail_value( std::string& out, ZolProperty id, const ZolPropVariant& value, LocalSecondText& seconds ) {
-    if ( value.isEmpty() ) {
-        return;
-    }
-    if ( value.isString() ) {
-        out += value.getString();
-    } else if ( value.isBool() ) {
-        out += value.getBool() ? '+' : '-';
-    } else if ( value.isFileTime() ) {
-        const FILETIME fileTime = value.getFileTime();
-        if ( fileTime.dwLowDateTime != 0 || fileTime.dwHighDateTime != 0 ) { // none kept: blank
-            append_precise_local_time( out, value, seconds );
+    switch ( value.vt ) {
+        case VT_EMPTY:
+            return;
+        case VT_BSTR:
+            out += value.getString();
+            return;
+        case VT_BOOL:
+            out += value.getBool() ? '+' : '-';
+            return;
+        case VT_FILETIME: {
+            const FILETIME fileTime = value.getFileTime();
+            if ( fileTime.dwLowDateTime != 0 || fileTime.dwHighDateTime != 0 ) { // none kept: blank
+                append_precise_local_time( out, value, seconds );
+            }
+            return;
         }
-    } else if ( id == ZolProperty::CRC ) {
+        default:
+            break;
+    }
+    if ( id == ZolProperty::CRC ) {
         append_hex( out, value.getUInt32() );
     } else if ( id == ZolProperty::Attrib ) {
         append_attribute_letters( out, value.getUInt32() );
@@ -977,6 +1026,13 @@ void append_detail_value( std::string& out, ZolProperty id, const ZolPropVariant
     }
 }
 
+void append_extra_detail( std::string& out, ZolProperty id, const ZolPropVariant& value, LocalSecondText& seconds ) {
+    append_detail_name( out, id );
+    out += " = ";
+    append_detail_value( out, id, value, seconds );
+    out += '\n';
+}
+
 // Every listed property of every item, as "7z l -slt" prints them after its "----------" line:
 // first those it shows for the format, in its order, then the others the item holds, by id.
 int list_item_details( const std::string& archive, const std::string& engine ) {
@@ -984,6 +1040,8 @@ int list_item_details( const std::string& archive, const std::string& engine ) {
     const ZolInFormat& format = format_of( archive );
     const ZolArchiveReader reader{ lib, archive, format };
     const std::vector< NamedProperty > printed = printed_details( format );
+    std::vector< ZolProperty > extras;
+    const bool extrasKnown = extra_details( format, extras );
     std::vector< bool > isPrinted( static_cast< std::size_t >( kLastListedProperty ) + 1, false );
     for ( const NamedProperty& detail : printed ) {
         isPrinted[ static_cast< std::size_t >( detail.id ) ] = true;
@@ -996,22 +1054,23 @@ int list_item_details( const std::string& archive, const std::string& engine ) {
     const auto items = reader.items();
     std::string out = "----------\n";
     for ( const auto& item : items ) {
-        const auto properties = item.itemProperties(); // read once: each lookup would scan them
         for ( std::size_t row = 0; row < printed.size(); ++row ) {
-            const NamedProperty& detail = printed[ row ];
             out += labels[ row ];
-            const auto found = properties.find( detail.id );
-            if ( found != properties.end() ) {
-                append_detail_value( out, detail.id, found->second, seconds );
-            }
+            append_detail_value( out, printed[ row ].id, item.propertyValue( printed[ row ].id ), seconds );
             out += '\n';
         }
-        for ( const auto& property : properties ) {
-            if ( !isPrinted[ static_cast< std::size_t >( property.first ) ] ) {
-                append_detail_name( out, property.first );
-                out += " = ";
-                append_detail_value( out, property.first, property.second, seconds );
-                out += '\n';
+        if ( extrasKnown ) {
+            for ( const ZolProperty id : extras ) {
+                const ZolPropVariant value = item.propertyValue( id );
+                if ( !value.isEmpty() ) {
+                    append_extra_detail( out, id, value, seconds );
+                }
+            }
+        } else {
+            for ( const auto& property : item.itemProperties() ) {
+                if ( !isPrinted[ static_cast< std::size_t >( property.first ) ] ) {
+                    append_extra_detail( out, property.first, property.second, seconds );
+                }
             }
         }
         out += '\n';

@@ -1,6 +1,6 @@
 #include "zolta/zolarchiveiteminfo.hpp"
 
-#include "internal/packedproperties.hpp"
+#include "internal/listingblocks.hpp"
 
 #include <utility>
 
@@ -13,21 +13,38 @@ ZolArchiveItemInfo::ZolArchiveItemInfo( std::uint32_t itemIndex,
     : ZolArchiveItem{ itemIndex }, mPackedProperties{ std::move( packedProperties ) } {}
 
 ZolPropVariant ZolArchiveItemInfo::itemProperty( ZolProperty property ) const {
-    PackedEntry entry{};
-    PackedPropertiesReader reader{ mPackedProperties.get() };
-    return reader.find( property, entry ) ? unpack_value( entry ) : ZolPropVariant{};
+    return block_property( mPackedProperties.get(), property );
+}
+
+bool ZolArchiveItemInfo::isDir() const {
+    std::uint64_t bits = 0;
+    switch ( block_fixed( mPackedProperties.get(), ZolProperty::IsDir, VT_BOOL, bits ) ) {
+        case FixedRead::Absent:
+            return false;
+        case FixedRead::Read:
+            return static_cast< VARIANT_BOOL >( bits ) != VARIANT_FALSE;
+        default:
+            return ZolArchiveItem::isDir();
+    }
+}
+
+std::uint32_t ZolArchiveItemInfo::attributes() const {
+    std::uint64_t bits = 0;
+    switch ( block_fixed( mPackedProperties.get(), ZolProperty::Attrib, VT_UI4, bits ) ) {
+        case FixedRead::Absent:
+            return 0;
+        case FixedRead::Read:
+            return static_cast< std::uint32_t >( bits );
+        default:
+            return ZolArchiveItem::attributes();
+    }
 }
 
 bool ZolArchiveItemInfo::stringProperty( ZolProperty property, tstring& text ) const {
-    PackedEntry entry{};
-    PackedPropertiesReader reader{ mPackedProperties.get() };
-    if ( !reader.find( property, entry ) ) {
-        return false;
-    }
-    if ( unpack_text( entry, text ) ) {
+    if ( block_text( mPackedProperties.get(), property, text ) ) {
         return true;
     }
-    const ZolPropVariant value = unpack_value( entry );
+    const ZolPropVariant value = itemProperty( property );
     if ( !value.isString() ) {
         return false;
     }
@@ -36,25 +53,13 @@ bool ZolArchiveItemInfo::stringProperty( ZolProperty property, tstring& text ) c
 }
 
 std::map< ZolProperty, ZolPropVariant > ZolArchiveItemInfo::itemProperties() const {
-    std::map< ZolProperty, ZolPropVariant > properties;
-    PackedEntry entry{};
-    PackedPropertiesReader reader{ mPackedProperties.get() };
-    while ( reader.next( entry ) ) {
-        properties.emplace_hint( properties.end(), entry.property, unpack_value( entry ) );
-    }
-    return properties;
+    return block_properties( mPackedProperties.get() );
 }
 
-// Entries count their ids from the one before: the block is packed anew, in id order.
 void ZolArchiveItemInfo::setProperty( ZolProperty property, ZolPropVariant value ) {
     std::map< ZolProperty, ZolPropVariant > properties = itemProperties();
     properties[ property ] = std::move( value );
-    PackedPropertiesWriter writer;
-    for ( const auto& [ id, stored ] : properties ) {
-        writer.add( id, stored );
-    }
-    writer.finish();
-    mPackedProperties = block_copy( writer.data(), writer.size() );
+    mPackedProperties = self_described_block( properties );
 }
 
 } // namespace zolta

@@ -2,7 +2,7 @@
 
 #include "internal/com.hpp"
 #include "internal/engineproperty.hpp"
-#include "internal/packedproperties.hpp"
+#include "internal/listingblocks.hpp"
 #include "internal/util.hpp"
 #include "internal/volumepath.hpp"
 #include "zolta/zolerrorcode.hpp"
@@ -194,18 +194,14 @@ std::vector< ZolArchiveItemInfo > ZolArchiveReader::items() const {
     std::vector< ZolArchiveItemInfo > result;
     result.reserve( count );
     IInArchive* const engine = engineArchive();
-    PackedPropertiesWriter writer;
-    PackedBlockStore store;
+    ListingBlockWriter writer{ properties };
     ZolPropVariant value;
     for ( std::uint32_t index = 0; index < count; ++index ) {
-        for ( const ZolProperty property : properties ) {
-            read_item_property( engine, *this, index, property, value );
-            if ( value.vt != VT_EMPTY ) {
-                writer.add( property, value );
-            }
+        for ( std::size_t slot = 0; slot < properties.size(); ++slot ) {
+            read_item_property( engine, *this, index, properties[ slot ], value );
+            writer.add( slot, value );
         }
-        writer.finish();
-        result.push_back( ZolArchiveItemInfo{ index, store.keep( writer.data(), writer.size() ) } );
+        result.push_back( ZolArchiveItemInfo{ index, writer.finish() } );
     }
     return result;
 }

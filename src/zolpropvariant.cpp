@@ -211,18 +211,35 @@ std::uint16_t ZolPropVariant::getUInt16() const {
     return vt == VT_UI1 ? bVal : uiVal;
 }
 
+// One switch each: listings ask sizes and attributes of every item.
 std::uint32_t ZolPropVariant::getUInt32() const {
-    if ( !isUInt32() ) {
-        throw_wrong_type( "ZolPropVariant is not a 32-bits unsigned integer" );
+    switch ( vt ) {
+        case VT_UI1:
+            return bVal;
+        case VT_UI2:
+            return uiVal;
+        case VT_UI4:
+        case VT_UINT:
+            return ulVal;
+        default:
+            throw_wrong_type( "ZolPropVariant is not a 32-bits unsigned integer" );
     }
-    return isUInt16() ? getUInt16() : ulVal;
 }
 
 std::uint64_t ZolPropVariant::getUInt64() const {
-    if ( !isUInt64() ) {
-        throw_wrong_type( "ZolPropVariant is not a 64-bits unsigned integer" );
+    switch ( vt ) {
+        case VT_UI1:
+            return bVal;
+        case VT_UI2:
+            return uiVal;
+        case VT_UI4:
+        case VT_UINT:
+            return ulVal;
+        case VT_UI8:
+            return uhVal;
+        default:
+            throw_wrong_type( "ZolPropVariant is not a 64-bits unsigned integer" );
     }
-    return isUInt32() ? getUInt32() : uhVal;
 }
 
 std::int8_t ZolPropVariant::getInt8() const {

@@ -26,6 +26,10 @@ class ZolArchiveItemInfo final : public ZolArchiveItem {
 
     ZolPropVariant itemProperty( ZolProperty property ) const override;
 
+    // As every item answers them, read in place.
+    bool isDir() const override;
+    std::uint32_t attributes() const override;
+
     // Every property the item holds, by id.
     std::map< ZolProperty, ZolPropVariant > itemProperties() const;
 

@@ -10,6 +10,19 @@
 
 namespace zolta {
 
+// What ZolPropVariant::clear() does, inline: a listing empties the value for every property of
+// every item, and only a string holds memory to give back.
+inline void empty_item_value( ZolPropVariant& value ) noexcept {
+    if ( value.vt == VT_BSTR ) {
+        SysFreeString( value.bstrVal );
+    }
+    value.vt = VT_EMPTY;
+    value.wReserved1 = 0;
+    value.wReserved2 = 0;
+    value.wReserved3 = 0;
+    value.uhVal = 0;
+}
+
 // Reads an item's property straight from the engine (the archive's engineArchive(), taken
 // once by the caller) into a reused value, for readers that go through many items: under the
 // archive's lock or inside its engine callbacks, with an index known to be valid. A failure,
@@ -18,9 +31,7 @@ namespace zolta {
 // every property of every item.
 inline void read_item_property( IInArchive* engine, const ZolInputArchive& archive, std::uint32_t index,
                                 ZolProperty property, ZolPropVariant& value ) {
-    if ( value.vt != VT_EMPTY ) {
-        value.clear();
-    }
+    empty_item_value( value );
     if ( FAILED( engine->GetProperty( index, static_cast< PROPID >( property ), &value ) ) ||
          ( property == ZolProperty::Path && value.vt == VT_EMPTY ) ) {
         value = archive.itemProperty( index, property );

@@ -35,82 +35,9 @@ constexpr std::uint32_t kSmallWordLimit = 1U << 21U; // still three bytes as a n
 
 enum StringMode : std::uint64_t { Utf8 = 0, RawBytes = 1, NullString = 2 };
 
-constexpr std::size_t kMaxNumberSize = 10;
+} // namespace
 
-// Writes the number at `out`, which has room for kMaxNumberSize bytes; returns the end.
-std::uint8_t* put_number( std::uint8_t* out, std::uint64_t number ) noexcept {
-    while ( number >= 0x80 ) {
-        *out++ = static_cast< std::uint8_t >( ( number & 0x7FU ) | 0x80U );
-        number >>= 7U;
-    }
-    *out++ = static_cast< std::uint8_t >( number );
-    return out;
-}
-
-std::uint64_t get_number( const std::uint8_t*& position ) noexcept {
-    std::uint64_t number = 0;
-    unsigned shift = 0;
-    while ( ( *position & 0x80U ) != 0 ) {
-        number |= static_cast< std::uint64_t >( *position & 0x7FU ) << shift;
-        shift += 7;
-        ++position;
-    }
-    number |= static_cast< std::uint64_t >( *position ) << shift;
-    ++position;
-    return number;
-}
-
-void skip_number( const std::uint8_t*& position ) noexcept {
-    while ( ( *position & 0x80U ) != 0 ) {
-        ++position;
-    }
-    ++position;
-}
-
-// Bytes of the value union that a type uses.
-std::size_t value_width( VARTYPE type ) noexcept {
-    switch ( type ) {
-        case VT_EMPTY:
-        case VT_NULL:
-            return 0;
-        case VT_I1:
-        case VT_UI1:
-            return 1;
-        case VT_I2:
-        case VT_UI2:
-        case VT_BOOL:
-            return 2;
-        case VT_I4:
-        case VT_UI4:
-        case VT_INT:
-        case VT_UINT:
-        case VT_ERROR:
-        case VT_R4:
-            return 4;
-        default:
-            return 8;
-    }
-}
-
-// A copy of one of the widths above, each of a fixed size that the compiler inlines.
-void copy_value_bytes( void* target, const void* source, std::size_t width ) noexcept {
-    switch ( width ) {
-        case 1:
-            std::memcpy( target, source, 1 );
-            break;
-        case 2:
-            std::memcpy( target, source, 2 );
-            break;
-        case 4:
-            std::memcpy( target, source, 4 );
-            break;
-        case 8:
-            std::memcpy( target, source, 8 );
-            break;
-        default:
-            break;
-    }
-}
+namespace {
 
 bool is_scalar_value( std::uint32_t character ) noexcept {
     return character < 0xD800 || ( character > 0xDFFF && character <= 0x10FFFF );
@@ -159,7 +86,22 @@ StringForm string_form( BSTR string ) noexcept {
 // checked while they are copied. Null when a character is not ASCII (nothing is kept then).
 std::uint8_t* put_ascii_string( std::uint8_t* out, BSTR string, std::size_t length ) noexcept {
     out = put_number( out, ( static_cast< std::uint64_t >( length ) << 2U ) | Utf8 );
-    for ( std::size_t index = 0; index < length; ++index ) {
+    std::size_t index = 0;
+    // Four characters a step, checked together.
+    for ( ; index + 4 <= length; index += 4 ) {
+        const auto first = static_cast< std::uint32_t >( string[ index ] );
+        const auto second = static_cast< std::uint32_t >( string[ index + 1 ] );
+        const auto third = static_cast< std::uint32_t >( string[ index + 2 ] );
+        const auto fourth = static_cast< std::uint32_t >( string[ index + 3 ] );
+        if ( ( first | second | third | fourth ) >= 0x80 ) {
+            return nullptr;
+        }
+        out[ index ] = static_cast< std::uint8_t >( first );
+        out[ index + 1 ] = static_cast< std::uint8_t >( second );
+        out[ index + 2 ] = static_cast< std::uint8_t >( third );
+        out[ index + 3 ] = static_cast< std::uint8_t >( fourth );
+    }
+    for ( ; index < length; ++index ) {
         const auto character = static_cast< std::uint32_t >( string[ index ] );
         if ( character >= 0x80 ) {
             return nullptr;
@@ -202,29 +144,6 @@ ZolPropVariant ascii_string( const std::uint8_t* text, std::size_t size ) {
         throw_string_allocation_failed();
     }
     std::copy( text, text + length, value.bstrVal );
-    value.vt = VT_BSTR;
-    return value;
-}
-
-ZolPropVariant unpack_string( const std::uint8_t* position ) {
-    const std::uint64_t header = get_number( position );
-    const std::size_t size = static_cast< std::size_t >( header >> 2U );
-    ZolPropVariant value;
-    switch ( header & 3U ) {
-        case Utf8:
-            if ( is_ascii( position, size ) ) {
-                return ascii_string( position, size );
-            }
-            return ZolPropVariant{ widen( reinterpret_cast< const char* >( position ), size ) };
-        case RawBytes:
-            value.bstrVal = SysAllocStringByteLen( reinterpret_cast< const char* >( position ), static_cast< UINT >( size ) );
-            if ( value.bstrVal == nullptr ) {
-                throw_string_allocation_failed();
-            }
-            break;
-        default:
-            break;
-    }
     value.vt = VT_BSTR;
     return value;
 }
@@ -275,10 +194,8 @@ std::uint8_t* put_payload( std::uint8_t* out, std::uint8_t kind, const ZolPropVa
 // Inline: both walks of a block step over every entry with it.
 inline const std::uint8_t* payload_end( std::uint8_t kind, VARTYPE type, const std::uint8_t* position ) noexcept {
     switch ( kind ) {
-        case StringKind: {
-            const std::uint64_t stringHeader = get_number( position );
-            return ( stringHeader & 3U ) == NullString ? position : position + ( stringHeader >> 2U );
-        }
+        case StringKind:
+            return packed_string_end( position );
         case FalseKind:
         case TrueKind:
             return position;
@@ -292,6 +209,51 @@ inline const std::uint8_t* payload_end( std::uint8_t kind, VARTYPE type, const s
 }
 
 } // namespace
+
+std::uint8_t* put_packed_string( std::uint8_t* out, BSTR string ) noexcept {
+    const std::size_t stringBytes = string != nullptr ? SysStringByteLen( string ) : 0;
+    std::uint8_t* const ascii = string != nullptr && stringBytes % sizeof( OLECHAR ) == 0
+                                    ? put_ascii_string( out, string, stringBytes / sizeof( OLECHAR ) )
+                                    : nullptr;
+    return ascii != nullptr ? ascii : put_string( out, string, string_form( string ) );
+}
+
+const std::uint8_t* packed_string_end( const std::uint8_t* position ) noexcept {
+    const std::uint64_t stringHeader = get_number( position );
+    return ( stringHeader & 3U ) == NullString ? position : position + ( stringHeader >> 2U );
+}
+
+ZolPropVariant unpack_string( const std::uint8_t* position ) {
+    const std::uint64_t header = get_number( position );
+    const std::size_t size = static_cast< std::size_t >( header >> 2U );
+    ZolPropVariant value;
+    switch ( header & 3U ) {
+        case Utf8:
+            if ( is_ascii( position, size ) ) {
+                return ascii_string( position, size );
+            }
+            return ZolPropVariant{ widen( reinterpret_cast< const char* >( position ), size ) };
+        case RawBytes:
+            value.bstrVal = SysAllocStringByteLen( reinterpret_cast< const char* >( position ), static_cast< UINT >( size ) );
+            if ( value.bstrVal == nullptr ) {
+                throw_string_allocation_failed();
+            }
+            break;
+        default:
+            break;
+    }
+    value.vt = VT_BSTR;
+    return value;
+}
+
+bool unpack_string_text( const std::uint8_t* position, tstring& text ) {
+    const std::uint64_t stringHeader = get_number( position );
+    if ( ( stringHeader & 3U ) != Utf8 ) {
+        return false;
+    }
+    text = from_engine_utf8( reinterpret_cast< const char* >( position ), static_cast< std::size_t >( stringHeader >> 2U ) );
+    return true;
+}
 
 void PackedPropertiesWriter::add( ZolProperty property, const ZolPropVariant& value ) {
     if ( mFinished ) {
@@ -331,10 +293,7 @@ void PackedPropertiesWriter::add( ZolProperty property, const ZolPropVariant& va
     if ( kind != StringKind ) {
         out = put_payload( out, kind, value );
     } else {
-        std::uint8_t* const ascii = stringBytes % sizeof( OLECHAR ) == 0 && value.bstrVal != nullptr
-                                        ? put_ascii_string( out, value.bstrVal, stringBytes / sizeof( OLECHAR ) )
-                                        : nullptr;
-        out = ascii != nullptr ? ascii : put_string( out, value.bstrVal, string_form( value.bstrVal ) );
+        out = put_packed_string( out, value.bstrVal );
     }
     mLastEntry = mSize;
     mSize += static_cast< std::size_t >( out - start );
@@ -359,40 +318,6 @@ std::size_t PackedPropertiesWriter::size() const noexcept {
 
 void PackedPropertiesWriter::grow( std::size_t bytes ) {
     mBuffer.resize( std::max( mBuffer.size() * 2, mSize + bytes ) );
-}
-
-namespace {
-
-// Large enough that the allocations are few, small enough that a kept item holds little.
-constexpr std::size_t kStoreChunkSize = 32 * 1024;
-
-} // namespace
-
-std::shared_ptr< const std::uint8_t > block_copy( const std::uint8_t* block, std::size_t size ) {
-    if ( size == 0 ) {
-        return nullptr;
-    }
-    std::shared_ptr< std::uint8_t > copy{ new std::uint8_t[ size ], std::default_delete< std::uint8_t[] >{} };
-    std::copy_n( block, size, copy.get() );
-    return copy;
-}
-
-std::shared_ptr< const std::uint8_t > PackedBlockStore::keep( const std::uint8_t* block, std::size_t size ) {
-    if ( size == 0 ) {
-        return nullptr;
-    }
-    if ( size > kStoreChunkSize / 4 ) {
-        return block_copy( block, size );
-    }
-    if ( mCapacity - mUsed < size ) {
-        mChunk.reset( new std::uint8_t[ kStoreChunkSize ], std::default_delete< std::uint8_t[] >{} );
-        mUsed = 0;
-        mCapacity = kStoreChunkSize;
-    }
-    std::uint8_t* const target = mChunk.get() + mUsed;
-    std::copy_n( block, size, target );
-    mUsed += size;
-    return std::shared_ptr< const std::uint8_t >{ mChunk, target };
 }
 
 PackedPropertiesReader::PackedPropertiesReader( const std::uint8_t* block ) noexcept : mPosition{ block } {}
@@ -495,16 +420,7 @@ ZolPropVariant unpack_value( const PackedEntry& entry ) {
 }
 
 bool unpack_text( const PackedEntry& entry, tstring& text ) {
-    if ( entry.kind != StringKind ) {
-        return false;
-    }
-    const std::uint8_t* position = entry.payload;
-    const std::uint64_t stringHeader = get_number( position );
-    if ( ( stringHeader & 3U ) != Utf8 ) {
-        return false;
-    }
-    text = from_engine_utf8( reinterpret_cast< const char* >( position ), static_cast< std::size_t >( stringHeader >> 2U ) );
-    return true;
+    return entry.kind == StringKind && unpack_string_text( entry.payload, text );
 }
 
 std::size_t packed_size( const std::uint8_t* block ) noexcept {

@@ -7,14 +7,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace zolta {
 
-// Property lists of listed items, packed into one byte block each: a listing of many items
-// would otherwise spend most of its memory on map nodes, wide strings and allocation headers.
+// Property lists packed into one byte block each that describes itself (the items' own
+// properties, and listed items of a shape their listing has no room for; see listingblocks):
+// map nodes, wide strings and allocation headers would otherwise take most of their memory.
 // The block holds one entry per property in increasing id order, the last one marked. An
 // entry starts with one byte (its kind, the last entry's mark, the gap to the previous id and
 // whether reserved words follow); then come the value's bytes: strings as UTF-8 when that
@@ -54,22 +56,6 @@ class PackedPropertiesWriter final {
     bool mFinished = false;
 };
 
-// A lasting copy of one block; null for an empty one.
-std::shared_ptr< const std::uint8_t > block_copy( const std::uint8_t* block, std::size_t size );
-
-// Keeps finished blocks side by side in shared chunks: a listing then costs no allocation per
-// item, and its blocks lie in the order they are read. A chunk lives while a block in it does.
-class PackedBlockStore final {
-  public:
-    // A lasting copy of the block; null for an empty one.
-    std::shared_ptr< const std::uint8_t > keep( const std::uint8_t* block, std::size_t size );
-
-  private:
-    std::shared_ptr< std::uint8_t > mChunk;
-    std::size_t mUsed = 0;
-    std::size_t mCapacity = 0;
-};
-
 // Walks the entries of a block (which may be null) in id order.
 class PackedPropertiesReader final {
   public:
@@ -95,6 +81,94 @@ bool unpack_text( const PackedEntry& entry, tstring& text );
 
 // The bytes of a block; 0 for no block.
 std::size_t packed_size( const std::uint8_t* block ) noexcept;
+
+// The pieces that the blocks of a listing share with these: numbers of 7 bits a byte, the low
+// ones first (at most kMaxNumberSize bytes), and strings as a header number (their size and
+// form) and their bytes.
+constexpr std::size_t kMaxNumberSize = 10;
+
+// Inline: every entry of a listing goes through them.
+inline std::uint8_t* put_number( std::uint8_t* out, std::uint64_t number ) noexcept {
+    while ( number >= 0x80 ) {
+        *out++ = static_cast< std::uint8_t >( ( number & 0x7FU ) | 0x80U );
+        number >>= 7U;
+    }
+    *out++ = static_cast< std::uint8_t >( number );
+    return out;
+}
+
+inline std::uint64_t get_number( const std::uint8_t*& position ) noexcept {
+    std::uint64_t number = 0;
+    unsigned shift = 0;
+    while ( ( *position & 0x80U ) != 0 ) {
+        number |= static_cast< std::uint64_t >( *position & 0x7FU ) << shift;
+        shift += 7;
+        ++position;
+    }
+    number |= static_cast< std::uint64_t >( *position ) << shift;
+    ++position;
+    return number;
+}
+
+inline void skip_number( const std::uint8_t*& position ) noexcept {
+    while ( ( *position & 0x80U ) != 0 ) {
+        ++position;
+    }
+    ++position;
+}
+
+// Bytes of the value union that a type uses, and a copy of that many.
+inline std::size_t value_width( VARTYPE type ) noexcept {
+    switch ( type ) {
+        case VT_EMPTY:
+        case VT_NULL:
+            return 0;
+        case VT_I1:
+        case VT_UI1:
+            return 1;
+        case VT_I2:
+        case VT_UI2:
+        case VT_BOOL:
+            return 2;
+        case VT_I4:
+        case VT_UI4:
+        case VT_INT:
+        case VT_UINT:
+        case VT_ERROR:
+        case VT_R4:
+            return 4;
+        default:
+            return 8;
+    }
+}
+
+// Each width a copy of a fixed size that the compiler inlines.
+inline void copy_value_bytes( void* target, const void* source, std::size_t width ) noexcept {
+    switch ( width ) {
+        case 1:
+            std::memcpy( target, source, 1 );
+            break;
+        case 2:
+            std::memcpy( target, source, 2 );
+            break;
+        case 4:
+            std::memcpy( target, source, 4 );
+            break;
+        case 8:
+            std::memcpy( target, source, 8 );
+            break;
+        default:
+            break;
+    }
+}
+
+// Writes the string at `out`, which has room for kMaxNumberSize bytes and the string's stored
+// size; returns the end.
+std::uint8_t* put_packed_string( std::uint8_t* out, BSTR string ) noexcept;
+const std::uint8_t* packed_string_end( const std::uint8_t* position ) noexcept;
+ZolPropVariant unpack_string( const std::uint8_t* position );
+// What getString() gives for the string; false when it is not kept as UTF-8.
+bool unpack_string_text( const std::uint8_t* position, tstring& text );
 
 } // namespace zolta
 
