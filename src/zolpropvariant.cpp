@@ -2,6 +2,7 @@
 
 #include "zolta/zolexception.hpp"
 
+#include "internal/packedproperties.hpp"
 #include "internal/stringutil.hpp"
 
 #include <cerrno>
@@ -31,6 +32,27 @@ bool equal_strings( BSTR first, BSTR second ) noexcept {
     const UINT length = SysStringLen( first );
     return length == SysStringLen( second ) &&
            ( length == 0 || std::wmemcmp( first, second, length ) == 0 );
+}
+
+// The value of an unsigned integer of any width; false for any other kind.
+bool unsigned_value( const PROPVARIANT& variant, std::uint64_t& value ) noexcept {
+    switch ( variant.vt ) {
+        case VT_UI1:
+            value = variant.bVal;
+            return true;
+        case VT_UI2:
+            value = variant.uiVal;
+            return true;
+        case VT_UI4:
+        case VT_UINT:
+            value = variant.ulVal;
+            return true;
+        case VT_UI8:
+            value = variant.uhVal;
+            return true;
+        default:
+            return false;
+    }
 }
 
 } // namespace
@@ -211,35 +233,21 @@ std::uint16_t ZolPropVariant::getUInt16() const {
     return vt == VT_UI1 ? bVal : uiVal;
 }
 
-// One switch each: listings ask sizes and attributes of every item.
+// One switch for both getters: listings ask sizes and attributes of every item.
 std::uint32_t ZolPropVariant::getUInt32() const {
-    switch ( vt ) {
-        case VT_UI1:
-            return bVal;
-        case VT_UI2:
-            return uiVal;
-        case VT_UI4:
-        case VT_UINT:
-            return ulVal;
-        default:
-            throw_wrong_type( "ZolPropVariant is not a 32-bits unsigned integer" );
+    std::uint64_t value = 0;
+    if ( vt == VT_UI8 || !unsigned_value( *this, value ) ) {
+        throw_wrong_type( "ZolPropVariant is not a 32-bits unsigned integer" );
     }
+    return static_cast< std::uint32_t >( value );
 }
 
 std::uint64_t ZolPropVariant::getUInt64() const {
-    switch ( vt ) {
-        case VT_UI1:
-            return bVal;
-        case VT_UI2:
-            return uiVal;
-        case VT_UI4:
-        case VT_UINT:
-            return ulVal;
-        case VT_UI8:
-            return uhVal;
-        default:
-            throw_wrong_type( "ZolPropVariant is not a 64-bits unsigned integer" );
+    std::uint64_t value = 0;
+    if ( !unsigned_value( *this, value ) ) {
+        throw_wrong_type( "ZolPropVariant is not a 64-bits unsigned integer" );
     }
+    return value;
 }
 
 std::int8_t ZolPropVariant::getInt8() const {
@@ -343,30 +351,8 @@ bool operator==( const ZolPropVariant& first, const ZolPropVariant& second ) noe
     if ( first.vt != second.vt ) {
         return false;
     }
-    switch ( first.vt ) {
-        case VT_EMPTY:
-        case VT_NULL:
-            return true;
-        case VT_BSTR:
-            return equal_strings( first.bstrVal, second.bstrVal );
-        case VT_BOOL:
-            return first.boolVal == second.boolVal;
-        case VT_I1:
-        case VT_UI1:
-            return first.bVal == second.bVal;
-        case VT_I2:
-        case VT_UI2:
-            return first.uiVal == second.uiVal;
-        case VT_I4:
-        case VT_UI4:
-        case VT_INT:
-        case VT_UINT:
-        case VT_ERROR:
-        case VT_R4:
-            return first.ulVal == second.ulVal;
-        default:
-            return first.uhVal == second.uhVal;
-    }
+    // Empty and null values have no bytes: alike when their kinds are.
+    return first.vt == VT_BSTR ? equal_strings( first.bstrVal, second.bstrVal ) : same_value_bytes( first, second );
 }
 
 bool operator!=( const ZolPropVariant& first, const ZolPropVariant& second ) noexcept {

@@ -61,15 +61,7 @@ struct ListingLayout {
 
 // Whether the value is exactly the shared one, whose type and reserved words it has.
 inline bool is_shared_value( const ZolPropVariant& value, const ZolPropVariant& shared ) noexcept {
-    if ( value.vt != VT_BSTR ) {
-        std::uint64_t valueBits = 0;
-        std::uint64_t sharedBits = 0;
-        const std::size_t width = value_width( value.vt );
-        copy_value_bytes( &valueBits, &value.uhVal, width );
-        copy_value_bytes( &sharedBits, &shared.uhVal, width );
-        return valueBits == sharedBits;
-    }
-    return same_strings( value.bstrVal, shared.bstrVal );
+    return value.vt == VT_BSTR ? same_strings( value.bstrVal, shared.bstrVal ) : same_value_bytes( value, shared );
 }
 
 // Packs the items of one listing, slot by slot.

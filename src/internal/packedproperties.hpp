@@ -162,6 +162,17 @@ inline void copy_value_bytes( void* target, const void* source, std::size_t widt
     }
 }
 
+// Whether two values of one type that is not a string hold the same bytes, as far as the type
+// reaches into the value union.
+inline bool same_value_bytes( const PROPVARIANT& first, const PROPVARIANT& second ) noexcept {
+    std::uint64_t firstBits = 0;
+    std::uint64_t secondBits = 0;
+    const std::size_t width = value_width( first.vt );
+    copy_value_bytes( &firstBits, &first.uhVal, width );
+    copy_value_bytes( &secondBits, &second.uhVal, width );
+    return firstBits == secondBits;
+}
+
 // Writes the string at `out`, which has room for kMaxNumberSize bytes and the string's stored
 // size; returns the end.
 std::uint8_t* put_packed_string( std::uint8_t* out, BSTR string ) noexcept;

@@ -1,30 +1,16 @@
 #include <catch2/catch.hpp>
 
 #include "internal/listingblocks.hpp"
+#include "variant_identity.hpp"
 
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 using namespace zolta;
+using namespace zolta::test;
 
 namespace {
-
-bool same_value( const ZolPropVariant& first, const ZolPropVariant& second ) {
-    if ( first.vt != second.vt || first.wReserved1 != second.wReserved1 || first.wReserved2 != second.wReserved2 ||
-         first.wReserved3 != second.wReserved3 ) {
-        return false;
-    }
-    if ( first.vt != VT_BSTR ) {
-        return first.uhVal == second.uhVal;
-    }
-    if ( first.bstrVal == nullptr || second.bstrVal == nullptr ) {
-        return first.bstrVal == second.bstrVal;
-    }
-    const UINT size = SysStringByteLen( first.bstrVal );
-    return size == SysStringByteLen( second.bstrVal ) && std::memcmp( first.bstrVal, second.bstrVal, size ) == 0;
-}
 
 ZolPropVariant with_reserved( ZolPropVariant value, WORD reserved ) {
     value.wReserved2 = reserved;
@@ -105,10 +91,10 @@ TEST_CASE( "ListingBlockWriter: Blocks read back every value as it was added", "
         for ( std::size_t slot = 0; slot < kListed.size(); ++slot ) {
             INFO( "property " << static_cast< int >( kListed[ slot ] ) );
             const ZolPropVariant read = block_property( block, kListed[ slot ] );
-            REQUIRE( same_value( read, values[ slot ] ) );
+            REQUIRE( same_variant( read, values[ slot ] ) );
             if ( !values[ slot ].isEmpty() ) {
                 ++present;
-                REQUIRE( same_value( all.at( kListed[ slot ] ), values[ slot ] ) );
+                REQUIRE( same_variant( all.at( kListed[ slot ] ), values[ slot ] ) );
             }
             std::uint64_t bits = 0;
             const FixedRead fixed = block_fixed( block, kListed[ slot ], values[ slot ].vt, bits );
@@ -117,7 +103,7 @@ TEST_CASE( "ListingBlockWriter: Blocks read back every value as it was added", "
                 ZolPropVariant fromBits = values[ slot ];
                 fromBits.uhVal = bits;
                 REQUIRE( ( values[ slot ].vt == VT_BOOL ? ( bits != 0 ) == values[ slot ].getBool()
-                                                        : same_value( fromBits, values[ slot ] ) ) );
+                                                        : same_variant( fromBits, values[ slot ] ) ) );
             }
             tstring text;
             if ( block_text( block, kListed[ slot ], text ) ) {

@@ -1,6 +1,7 @@
 #include <catch2/catch.hpp>
 
 #include "test_fixtures.hpp"
+#include "variant_identity.hpp"
 
 #include <zolta/zolarchivereader.hpp>
 #include <zolta/zolarchivewriter.hpp>
@@ -8,7 +9,6 @@
 #include <zolta/zolformat.hpp>
 #include <zolta/zoltalibrary.hpp>
 
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,24 +45,6 @@ using namespace zolta;
 using namespace zolta::test;
 
 namespace {
-
-// Equal down to the last stored bit: kind, reserved words (the engine keeps a time's precision
-// there) and value, strings by their bytes.
-bool same_variant( const ZolPropVariant& first, const ZolPropVariant& second ) {
-    if ( first.vt != second.vt || first.wReserved1 != second.wReserved1 || first.wReserved2 != second.wReserved2 ||
-         first.wReserved3 != second.wReserved3 ) {
-        return false;
-    }
-    if ( first.vt != VT_BSTR ) {
-        return first.uhVal == second.uhVal;
-    }
-    if ( ( first.bstrVal == nullptr ) != ( second.bstrVal == nullptr ) ) {
-        return false;
-    }
-    const UINT size = SysStringByteLen( first.bstrVal );
-    return size == SysStringByteLen( second.bstrVal ) &&
-           ( size == 0 || std::memcmp( first.bstrVal, second.bstrVal, size ) == 0 );
-}
 
 // What asking the archive for every listed id gives.
 std::map< ZolProperty, ZolPropVariant > scanned_properties( const ZolArchiveReader& reader, std::uint32_t index ) {
