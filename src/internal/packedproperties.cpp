@@ -423,17 +423,4 @@ bool unpack_text( const PackedEntry& entry, tstring& text ) {
     return entry.kind == StringKind && unpack_string_text( entry.payload, text );
 }
 
-std::size_t packed_size( const std::uint8_t* block ) noexcept {
-    if ( block == nullptr ) {
-        return 0;
-    }
-    PackedPropertiesReader reader{ block };
-    PackedEntry entry{};
-    const std::uint8_t* end = block;
-    while ( reader.next( entry ) ) {
-        end = entry.end;
-    }
-    return static_cast< std::size_t >( end - block );
-}
-
 } // namespace zolta

@@ -79,9 +79,6 @@ ZolPropVariant unpack_value( const PackedEntry& entry );
 // the entry is no string kept as UTF-8.
 bool unpack_text( const PackedEntry& entry, tstring& text );
 
-// The bytes of a block; 0 for no block.
-std::size_t packed_size( const std::uint8_t* block ) noexcept;
-
 // The pieces that the blocks of a listing share with these: numbers of 7 bits a byte, the low
 // ones first (at most kMaxNumberSize bytes), and strings as a header number (their size and
 // form) and their bytes.
