@@ -3,8 +3,9 @@
 // a deep one, from 7z and from tar, and of a tar whose consecutive files lie in different
 // folders ("7z x"), extraction to memory from 7z, tar and zip and of many tiny files
 // ("7z x -so", and a floor: the same buffers filled and written without the engine), listing
-// from 1,001 to 500,500 items of 7z, zip and tar ("7z l") and every property of them from 7z
-// and zip ("7z l -slt"), with what each side produced compared, and
+// from 1,001 to 500,500 items of 7z, zip and tar ("7z l"; the largest two also by iteration,
+// which reads only the columns' properties) and every property of them from 7z and zip
+// ("7z l -slt"), with what each side produced compared, and
 // the peak memory of extraction to memory and of listing (the largest tar takes about 0.5 GB).
 // See run_benchmark.sh.
 //
@@ -14,6 +15,7 @@
 //   zolta_bench extract-mem <archive> [engine]    every file's contents in turn on stdout
 //   zolta_bench floor-mem <unpacked> <sizes>      the same from the unpacked bytes, no engine
 //   zolta_bench list <archive> [engine]           the columns of "7z l"
+//   zolta_bench list-iterated <archive> [engine]  the same, each item read as it is visited
 //   zolta_bench list-details <archive> [engine]   every listed property, as "7z l -slt"
 //   zolta_bench list-timing <archive> [engine]    microseconds per item of items()
 //   zolta_bench list-check <archive>...           items() against a scan of every id, each
@@ -199,6 +201,8 @@ constexpr ListingSize kListingSizes[] = { { "many1k", 1, "1,001" },
                                           { "many10k", 10, "10,010" },
                                           { "many100k", 100, "100,100" },
                                           { "many", kListFolderCount, "500,500" } };
+
+constexpr ListingSize kIteratedListingSizes[] = { kListingSizes[ 2 ], kListingSizes[ 3 ] };
 
 constexpr const char* kListingExtensions[] = { ".7z", ".zip", ".tar" };
 constexpr const char* kDetailExtensions[] = { ".7z", ".zip" }; // every property, as "7z l -slt"
@@ -467,18 +471,24 @@ class ZoneFileTimeZone final {
 };
 
 // One row of the listing table: the columns of "7z l" printed from items(), against "7z l".
-// The peak memory of the largest archives is shown, against its goal for 7z.
-bool listing_case( const Workspace& space, const ListingSize& size, const char* extension, int pairs ) {
-    const std::string archive = space.path( size.name + std::string{ extension } );
+// The columns of "7z l" printed by zolta_bench in one of its list modes, against "7z l".
+PairedRuns column_listing_runs( const Workspace& space, const std::string& archive, const char* mode, int pairs ) {
     const std::string ours = space.path( "list_zolta.out" );
     const std::string theirs = space.path( "list_cli.out" );
     PairOptions options;
     options.pairs = pairs;
     options.check = [ & ]( std::string& difference ) { return same_item_lines( ours, theirs, difference ); };
-    const auto runs = run_pairs( { "zolta", { space.self, "list", archive, space.engine }, ours },
-                                 { "7z l", { "7z", "l", archive }, theirs }, options );
+    auto runs = run_pairs( { "zolta", { space.self, mode, archive, space.engine }, ours },
+                           { "7z l", { "7z", "l", archive }, theirs }, options );
     fs::remove( ours );
     fs::remove( theirs );
+    return runs;
+}
+
+// The peak memory of the largest archives is shown, against its goal for 7z.
+bool listing_case( const Workspace& space, const ListingSize& size, const char* extension, int pairs ) {
+    const std::string archive = space.path( size.name + std::string{ extension } );
+    const PairedRuns runs = column_listing_runs( space, archive, "list", pairs );
     const std::string name = std::string{ "listing " } + size.label + " " + ( extension + 1 );
     bool met = report_times( name, "7z l", runs, kListingTimeGoal );
     if ( size.folders != kListFolderCount ) {
@@ -495,6 +505,15 @@ bool listing_case( const Workspace& space, const ListingSize& size, const char* 
     return report_peak( "  peak memory", runs.oursPeakKilobytes, megabytes( runs.theirsPeakKilobytes ) * kListingMemoryGoal,
                         goalText ) &&
            met;
+}
+
+// The same columns read by iterating the reader, which asks the engine for those properties
+// alone, as "7z l" does: the pace of the engine's answers through the library, beside that of
+// items(), which asks for every property an item can hold.
+void iterated_listing_case( const Workspace& space, const ListingSize& size, const char* extension, int pairs ) {
+    const std::string archive = space.path( size.name + std::string{ extension } );
+    const PairedRuns runs = column_listing_runs( space, archive, "list-iterated", pairs );
+    report_ratio( std::string{ "  by iteration " } + size.label + " " + ( extension + 1 ), "7z l", runs );
 }
 
 // Every listed property of every item printed from items() as "7z l -slt" prints them,
@@ -514,20 +533,26 @@ bool details_case( const Workspace& space, const ListingSize& size, const char* 
     return report_times( name, "7z l -slt", runs, kListingTimeGoal );
 }
 
-double microseconds_per_item( const Workspace& space, const std::string& archive ) {
+// The median over as many processes as the pairs: the figure of one process swings by half
+// between runs on a busy machine, whatever the size.
+double microseconds_per_item( const Workspace& space, const std::string& archive, int processes ) {
     const std::string output = space.path( "timing.out" );
-    require_success( run_program( { space.self, "list-timing", archive, space.engine }, {}, output ), "list-timing" );
-    double microseconds = 0;
-    std::ifstream{ output } >> microseconds;
+    std::vector< double > perProcess;
+    for ( int process = 0; process < processes; ++process ) {
+        require_success( run_program( { space.self, "list-timing", archive, space.engine }, {}, output ), "list-timing" );
+        double microseconds = 0;
+        std::ifstream{ output } >> microseconds;
+        perProcess.push_back( microseconds );
+    }
     fs::remove( output );
-    return microseconds;
+    return spread_of( perProcess ).median;
 }
 
 // The time of items() alone, per item, from the smallest archive to the largest.
-bool per_item_case( const Workspace& space, const char* extension ) {
+bool per_item_case( const Workspace& space, const char* extension, int pairs ) {
     std::vector< double > perItem;
     for ( const ListingSize& size : kListingSizes ) {
-        perItem.push_back( microseconds_per_item( space, space.path( size.name + std::string{ extension } ) ) );
+        perItem.push_back( microseconds_per_item( space, space.path( size.name + std::string{ extension } ), pairs ) );
     }
     const double ratio = perItem.back() / perItem.front();
     const bool met = ratio <= kPerItemTimeGoal;
@@ -547,7 +572,10 @@ bool listing_cases( const Workspace& space, int pairs ) {
         for ( const ListingSize& size : kListingSizes ) {
             met = listing_case( space, size, extension, pairs ) && met;
         }
-        met = per_item_case( space, extension ) && met;
+        for ( const ListingSize& size : kIteratedListingSizes ) {
+            iterated_listing_case( space, size, extension, pairs );
+        }
+        met = per_item_case( space, extension, pairs ) && met;
     }
     for ( const char* extension : kDetailExtensions ) {
         for ( const ListingSize& size : kListingSizes ) {
@@ -788,19 +816,19 @@ char* put_number_column( char* out, const ZolPropVariant& value ) {
     return out + count;
 }
 
-// The columns "7z l" prints, from the listed items.
-int list_items( const std::string& archive, const std::string& engine ) {
-    const ZoltaLibrary lib{ engine };
-    const ZolArchiveReader reader{ lib, archive, format_of( archive ) };
-    const auto items = reader.items();
+// The columns "7z l" prints, from the items of a listing or of an iteration of the reader.
+template< typename Items >
+int print_columns( const Items& items ) {
     const char* const separator = "------------------- ----- ------------ ------------  ------------------------\n";
     std::string out = "   Date      Time    Attr         Size   Compressed  Name\n";
     out += separator;
     std::uint64_t size = 0;
     std::uint64_t packSize = 0;
     std::uint32_t folders = 0;
+    std::size_t count = 0;
     LocalSecondText seconds;
     for ( const auto& item : items ) {
+        ++count;
         const bool folder = item.isDir();
         const ZolPropVariant itemSize = item.propertyValue( ZolProperty::Size );
         const ZolPropVariant itemPackSize = item.propertyValue( ZolProperty::PackSize );
@@ -830,10 +858,25 @@ int list_items( const std::string& archive, const std::string& engine ) {
     char totals[ 128 ];
     std::snprintf( totals, sizeof( totals ), "%19s %5s %12llu %12llu  %zu files, %u folders\n", "", "",
                    static_cast< unsigned long long >( size ), static_cast< unsigned long long >( packSize ),
-                   items.size() - folders, folders );
+                   count - folders, folders );
     out += totals;
     std::fwrite( out.data(), 1, out.size(), stdout );
     return std::fflush( stdout ) == 0 ? 0 : 1;
+}
+
+// From items(), which reads every property of every item.
+int list_items( const std::string& archive, const std::string& engine ) {
+    const ZoltaLibrary lib{ engine };
+    const ZolArchiveReader reader{ lib, archive, format_of( archive ) };
+    return print_columns( reader.items() );
+}
+
+// From the reader's own items, which ask the engine for each property as it is read: only the
+// columns' properties, as "7z l" asks.
+int list_iterated( const std::string& archive, const std::string& engine ) {
+    const ZoltaLibrary lib{ engine };
+    const ZolArchiveReader reader{ lib, archive, format_of( archive ) };
+    return print_columns( reader );
 }
 
 void append_number( std::string& out, std::uint64_t number ) {
@@ -1196,6 +1239,9 @@ int main( int argc, char** argv ) {
         if ( mode == "list" && argc >= 3 ) {
             return list_items( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
         }
+        if ( mode == "list-iterated" && argc >= 3 ) {
+            return list_iterated( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
+        }
         if ( mode == "list-details" && argc >= 3 ) {
             return list_item_details( argv[ 2 ], argument( argc, argv, 3, kDefaultEngine ) );
         }
@@ -1214,6 +1260,7 @@ int main( int argc, char** argv ) {
               << "       " << argv[ 0 ] << " extract-mem <archive> [engine]\n"
               << "       " << argv[ 0 ] << " floor-mem <unpacked> <sizes>\n"
               << "       " << argv[ 0 ] << " list <archive> [engine]\n"
+              << "       " << argv[ 0 ] << " list-iterated <archive> [engine]\n"
               << "       " << argv[ 0 ] << " list-details <archive> [engine]\n"
               << "       " << argv[ 0 ] << " list-timing <archive> [engine]\n"
               << "       " << argv[ 0 ] << " list-check <archive>...\n";
