@@ -22,6 +22,7 @@
 //                                                 archive as every format that opens it
 
 #include "benchsupport.hpp"
+#include "variant_identity.hpp"
 
 #include <zolta/zolarchivereader.hpp>
 #include <zolta/zolexception.hpp>
@@ -1141,22 +1142,6 @@ int time_listing( const std::string& archive, const std::string& engine ) {
     return 0;
 }
 
-// Equal down to the last stored bit: kind, reserved words and value, strings by their bytes.
-bool same_variant( const ZolPropVariant& first, const ZolPropVariant& second ) {
-    if ( first.vt != second.vt || first.wReserved1 != second.wReserved1 || first.wReserved2 != second.wReserved2 ||
-         first.wReserved3 != second.wReserved3 ) {
-        return false;
-    }
-    if ( first.vt != VT_BSTR ) {
-        return first.uhVal == second.uhVal;
-    }
-    if ( ( first.bstrVal == nullptr ) || ( second.bstrVal == nullptr ) ) {
-        return first.bstrVal == second.bstrVal;
-    }
-    const UINT size = SysStringByteLen( first.bstrVal );
-    return size == SysStringByteLen( second.bstrVal ) && std::memcmp( first.bstrVal, second.bstrVal, size ) == 0;
-}
-
 // The first item whose listed properties differ from what asking the archive for every id
 // finds; -1 when none does.
 long first_listing_difference( const ZolArchiveReader& reader ) {
@@ -1171,7 +1156,7 @@ long first_listing_difference( const ZolArchiveReader& reader ) {
             }
             ++scanned;
             const auto found = listed.find( static_cast< ZolProperty >( id ) );
-            if ( found == listed.end() || !same_variant( found->second, value ) ) {
+            if ( found == listed.end() || !zolta::test::same_variant( found->second, value ) ) {
                 return static_cast< long >( item.index() );
             }
         }
